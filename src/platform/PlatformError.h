@@ -1,0 +1,19 @@
+#pragma once
+
+// Failure causes that the callers above the platform layer tell apart.
+enum class PlatformError
+{
+    None,
+    NotFound,          // the file itself is missing
+    PathNotFound,      // a folder on the way to it is missing
+    AccessDenied,
+    AlreadyExists,
+    SharingViolation,  // never produced on this platform; kept for the callers' retry logic
+    DiskFull,
+    FileCorrupt,
+    DiskCorrupt,
+    Other
+};
+
+// Maps an errno value onto the causes above.
+PlatformError platformErrorFromErrno(int code);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/PlatformError.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class PlatformEntryType
+{
+    Missing,
+    File,
+    Directory
+};
+
+struct PlatformEntryInfo
+{
+    std::string name;            // the entry's name as the disk spells it
+    PlatformEntryType type = PlatformEntryType::Missing;
+    uint64_t size = 0;
+    int64_t lastWriteTime = 0;   // seconds since the epoch
+};
+
+// Looks an entry up the way the native find-first call does: the last
+// component is matched case-insensitively against its folder, so the result
+// carries the name as stored on disk. Regular files and folders only: other
+// kinds of entries (devices, pipes, sockets) count as missing.
+bool platformFindEntry(const char* path, PlatformEntryInfo* info);
+
+// Regular files and folders of a folder, without "." and "..", in the order the disk gives them.
+bool platformListDirectory(const char* path, std::vector<PlatformEntryInfo>& entries);
+
+// Creates one folder level.
+bool platformCreateDirectory(const char* path, PlatformError* error);
+
+// Last write of a file or folder in seconds since the epoch; false when it cannot be read.
+bool platformModificationTime(const char* path, int64_t* seconds);
+
+// Moves a file over another one in a single step (the target is replaced).
+bool platformRenameFile(const char* from, const char* to, PlatformError* error);
+bool platformRemoveFile(const char* path);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProcessResult
+{
+    int exitCode = -1;  // -1 when the process did not exit normally
+    std::string out;
+    std::string err;
+};
+
+struct ProcessOptions
+{
+    bool withDisplay = false;  // keep DISPLAY; otherwise it is removed from the environment
+    std::string workingDirectory;
+};
+
+// Starts sonovarTool with the arguments (the program name is added) and waits for it.
+ProcessResult runTool(const std::vector<std::string>& args, const ProcessOptions& options = {});
+
+// Starts sonovarTool without waiting; returns its process id.
+int startTool(const std::vector<std::string>& args, const ProcessOptions& options = {});
+// Waits for the process; its exit code, or -1 when it did not exit normally.
+int waitTool(int pid);

@@ -1,0 +1,51 @@
+#include "sonovar/TessaroApp.h"
+
+#include "sonovar/BatchMode.h"
+
+#include <wx/frame.h>
+
+namespace
+{
+std::vector<std::string> narrowArguments(const wxCmdLineArgsArray& argv, int argc)
+{
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i)
+    {
+        std::string narrow;
+        for (wxUniChar c : argv[i])
+            narrow += c.IsAscii() ? static_cast<char>(c.GetValue()) : '_';
+        args.push_back(narrow);
+    }
+    return args;
+}
+}
+
+bool TessaroApp::OnInit()
+{
+    m_startup.initialise(narrowArguments(argv, argc));
+    m_exitCode = m_startup.getExitCode();
+    if (m_startup.isBatch())
+        return true;
+
+    // The main frame (views, panels, project) takes this window's place; it
+    // opens getProjectPath() when one was given.
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(m_startup.getTitle()));
+    SetTopWindow(frame);
+    frame->Centre(wxBOTH);
+    frame->Show();
+    return true;
+}
+
+int TessaroApp::OnRun()
+{
+    if (m_exitCode >= 0)
+        return m_exitCode;
+    return wxApp::OnRun();
+}
+
+int TessaroApp::OnExit()
+{
+    m_startup.exit();
+    wxApp::OnExit();
+    return 0;
+}

@@ -1,0 +1,25 @@
+#include "base/io/FileSystem.h"
+#include "sonovar/AppStartup.h"
+#include "sonovar/BatchMode.h"
+#include "sonovar/TessaroApp.h"
+
+wxIMPLEMENT_APP_NO_MAIN(TessaroApp);
+
+int main(int argc, char** argv)
+{
+    // The file system is created before anything else so that it is released last.
+    FileSystem::instance();
+
+    // Batch mode never starts the window toolkit, so it runs without a display.
+    if (argc > 2)
+    {
+        std::vector<std::string> args;
+        for (int i = 0; i < argc; ++i)
+            args.push_back(toNarrowArgument(argv[i]));
+        AppStartup startup;
+        startup.initialise(args);
+        startup.exit();
+        return startup.getExitCode();
+    }
+    return wxEntry(argc, argv);
+}
