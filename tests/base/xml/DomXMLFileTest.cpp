@@ -452,7 +452,7 @@ TEST(DomXMLFileTest, LoadErrorsNameTheData)
 
         CapturedLog log;
         EXPECT_FALSE(loadText(file, c.text, "KVTP data")) << c.name;
-        EXPECT_EQ(log.errors, std::vector<std::string>{expected}) << c.name;
+        EXPECT_EQ(log.errors, expected) << c.name;
         EXPECT_FALSE(file.isValid()) << c.name;
         EXPECT_EQ(file.getDocument(), nullptr) << c.name;
         EXPECT_FALSE(file.has("previous", nullptr)) << c.name;
@@ -460,7 +460,7 @@ TEST(DomXMLFileTest, LoadErrorsNameTheData)
     DomXMLFile file;
     CapturedLog log;
     EXPECT_FALSE(file.loadFromMemory(nullptr, 0, "Settings"));
-    EXPECT_EQ(log.errors, std::vector<std::string>{"Error: Settings. XML_ERROR_EMPTY_DOCUMENT.\n"});
+    EXPECT_EQ(log.errors, "Error: Settings. XML_ERROR_EMPTY_DOCUMENT.\n");
 }
 
 TEST(DomXMLFileTest, LoadDetectsCrLfWithinTheGivenLength)

@@ -16,7 +16,7 @@ class SaveXmlDocumentTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ensureNativeFileLoader();
+        registerNativeLoaderOnce();
         ASSERT_TRUE(file.create("loadEQPresets"));
         file.set("loadEQPresets.equalizationEffects.preset(0)#name", "Flat");
         file.setFloat("loadEQPresets.equalizationEffects.preset(0).band(0)#frequency", 1000.0f, 2);
@@ -56,7 +56,7 @@ TEST_F(SaveXmlDocumentTest, WritesThePrintedBytesWithLineFeeds)
     EXPECT_TRUE(saveXmlDocument(file.getDocument(), path.c_str(), "writer"));
     EXPECT_EQ(readFileBytes(path), expectedText("\n")) << "replaces a longer file completely";
     EXPECT_FALSE(pathExists(path + ".saving~"));
-    EXPECT_TRUE(log.logs.empty() && log.errors.empty());
+    EXPECT_TRUE(log.logged.empty() && log.errors.empty());
 }
 
 TEST_F(SaveXmlDocumentTest, MissingFolderFailsAndCreatesNothing)
