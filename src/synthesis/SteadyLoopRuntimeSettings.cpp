@@ -1,0 +1,63 @@
+#include "synthesis/SteadyLoopRuntimeSettings.h"
+
+#include "base/Logger.h"
+#include "synthesis/RuntimeSettingsFormat.h"
+
+#include <algorithm>
+#include <utility>
+
+void SteadyLoopRuntimeSettings::clear()
+{
+    loops.clear();
+}
+
+bool SteadyLoopRuntimeSettings::addLoopData(LoopData loop)
+{
+    loops.push_back(std::move(loop));
+    std::stable_sort(loops.begin(), loops.end(),
+                     [](const LoopData& a, const LoopData& b) { return a.rpmRoot < b.rpmRoot; });
+
+    for (size_t i = 0; i + 1 < loops.size(); ++i)
+    {
+        const LoopData& current = loops[i];
+        const LoopData& next = loops[i + 1];
+        bool valid = true;
+        if (current.rpmMax < next.rpmMin)
+        {
+            Logger::instance()->error("Error: SteadyLoopRuntimeSettings::addLoopData: invalid RPMs, loops are not "
+                                      "crossing. Loop=%d @%d RPM Min > Loop=%d @%d RPM Max\n",
+                                      static_cast<int>(i + 1), truncateToInt(next.rpmMin), static_cast<int>(i),
+                                      truncateToInt(current.rpmMax));
+            valid = false;
+        }
+        if (current.rpmRoot > next.rpmMax)
+        {
+            Logger::instance()->error("Error: SteadyLoopRuntimeSettings::addLoopData: invalid RPMs. Loop=%d @%d RPM "
+                                      "Max< Loop=%d @%d RPM Root\n",
+                                      static_cast<int>(i + 1), truncateToInt(next.rpmMax), static_cast<int>(i),
+                                      truncateToInt(current.rpmRoot));
+            valid = false;
+        }
+        if (!valid)
+        {
+            clear();
+            return false;
+        }
+    }
+    return true;
+}
+
+void SteadyLoopRuntimeSettings::print() const
+{
+    Logger* logger = Logger::instance();
+    logger->log("==== SteadyLoopRuntimeSettings ====\n");
+    logger->log("Number of steady loops=%d\n", static_cast<int>(loops.size()));
+    for (const LoopData& loop : loops)
+    {
+        logger->log("filename=%s format=%s rpmRoot=%.2f rpmMin=%.2f rpmMax=%.2f curveAlpha=%.2f gainDb=%d "
+                    "numSamples=%d bytes=%d\n",
+                    soundFileNameOrNone(loop.name), soundFormatName(loop.format), loop.rpmRoot, loop.rpmMin,
+                    loop.rpmMax, loop.curveAlpha, truncateToInt(linearGainToDb(loop.gain)),
+                    static_cast<int>(loop.numSamples), static_cast<int>(loop.bytes));
+    }
+}
