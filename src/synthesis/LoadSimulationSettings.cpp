@@ -1,0 +1,5 @@
+#include "synthesis/LoadSimulationSettings.h"
+
+LoadSimulationSettings::LoadSimulationSettings(bool isEngine) : isEngine(isEngine)
+{
+}

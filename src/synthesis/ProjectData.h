@@ -1,0 +1,32 @@
+#pragma once
+
+#include "synthesis/GranularSynthesisSettings.h"
+#include "synthesis/LoadSimulationSettings.h"
+#include "synthesis/StaticSoundSettings.h"
+#include "synthesis/SteadyLoopSettings.h"
+
+// One complete set of project settings, made for a single load, save or
+// export and thrown away afterwards. Not copyable: the frame copies the
+// settings objects one by one.
+class ProjectData
+{
+public:
+    ProjectData();
+    ProjectData(const ProjectData&) = delete;
+    ProjectData& operator=(const ProjectData&) = delete;
+
+    // Prints the whole project to the log channel.
+    void dump() const;
+
+    StaticSoundSettings start{false, false};
+    StaticSoundSettings stop{true, false};
+    StaticSoundSettings startAlternative{false, true};
+    GranularSynthesisSettings acceleration{0};
+    GranularSynthesisSettings deceleration{1};
+    SteadyLoopSettings engineLoops{1};
+    SteadyLoopSettings exhaustLoops{0};
+    // Milliseconds in which the live RPM may run from the lowest to the highest RPM.
+    int fadeMaxTimeMs = 0;
+    LoadSimulationSettings load{true};
+    LoadSimulationSettings loadExhaust{false};
+};

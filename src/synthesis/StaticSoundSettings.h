@@ -1,0 +1,32 @@
+#pragma once
+
+#include "audio/AudioFileInfo.h"
+#include "synthesis/StaticSoundRuntimeSettings.h"
+
+#include <string>
+
+// The start, alternative start or stop sound as the designer edits it. A copy
+// copies the sound and the flags; the scratch record is never copied (the
+// copy gets an empty one).
+class StaticSoundSettings : public StaticSoundRuntimeSettings
+{
+public:
+    StaticSoundSettings(bool isStop, bool isAlternative);
+    StaticSoundSettings(const StaticSoundSettings& other);
+    StaticSoundSettings& operator=(const StaticSoundSettings& other);
+
+    // Loads the recording at path as this sound; formatText, when given,
+    // receives its describeAudioFormat. False at once, silently, for an empty
+    // path; on any other failure the previous sound stays.
+    bool readSoundFile(const std::string& path, std::string* formatText = nullptr);
+
+    // The record files are loaded into; it holds no buffers between calls.
+    const AudioFileInfo& scratch() const { return m_scratch; }
+
+    // Choose the project element: "stop", "startAlternative" or "start".
+    bool isStop = false;
+    bool isAlternative = false;
+
+private:
+    AudioFileInfo m_scratch;
+};

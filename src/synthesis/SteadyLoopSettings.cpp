@@ -1,0 +1,86 @@
+#include "synthesis/SteadyLoopSettings.h"
+
+#include "base/Logger.h"
+#include "synthesis/RecordingLoader.h"
+#include "synthesis/RecordingStorage.h"
+
+#include <utility>
+
+SteadyLoopSettings::SteadyLoopSettings(int isEngine) : isEngine(isEngine)
+{
+    resetScratchRecord(m_scratch);
+}
+
+SteadyLoopSettings::SteadyLoopSettings(const SteadyLoopSettings& other)
+    : SteadyLoopRuntimeSettings(other), isEngine(other.isEngine)
+{
+    resetScratchRecord(m_scratch);
+}
+
+SteadyLoopSettings& SteadyLoopSettings::operator=(const SteadyLoopSettings& other)
+{
+    if (this != &other)
+    {
+        SteadyLoopRuntimeSettings::operator=(other);
+        isEngine = other.isEngine;
+        resetScratchRecord(m_scratch);
+    }
+    return *this;
+}
+
+bool SteadyLoopSettings::addLoopData(const std::string& path, float rpmMin, float rpmMax, float rpmRoot, float gain,
+                                     float curveAlpha)
+{
+    if (!loadAnalysisAudio(path.c_str(), m_scratch))
+    {
+        Logger::instance()->error("Error: SteadyLoopRuntimeSettings::addLoopData: Cannot read file '%s'\n",
+                                  path.c_str());
+        m_scratch.release();
+        return false;
+    }
+
+    LoopData loop;
+    loop.name = path;
+    loop.rpmMin = rpmMin;
+    loop.rpmMax = rpmMax;
+    loop.rpmRoot = rpmRoot;
+    loop.gain = gain;
+    loop.curveAlpha = curveAlpha;
+    storeRecording(m_scratch, loop);
+    return SteadyLoopRuntimeSettings::addLoopData(std::move(loop));
+}
+
+bool validateLoopRpms(float previousRpmRoot, float previousRpmMin, float previousRpmMax, float rpmRoot, float rpmMin,
+                      float rpmMax)
+{
+    Logger* logger = Logger::instance();
+    if (rpmMin < 0.0f || rpmMax < 0.0f || rpmRoot < 0.0f)
+    {
+        logger->error("Error: Invalid RPMs: Must be positive.\n");
+        return false;
+    }
+    if (rpmMin > rpmMax)
+    {
+        logger->error("Error: Invalid RPMs: RPM min should be lower than RPM max.\n");
+        return false;
+    }
+    if (!(rpmMax < 4.0f * rpmRoot && rpmRoot < 4.0f * rpmMin))
+    {
+        logger->error("Error: Maximum pitch is 4.\n");
+        return false;
+    }
+    // The first row has no previous row to be checked against.
+    if (previousRpmRoot == -1.0f || previousRpmMin == -1.0f || previousRpmMax == -1.0f)
+        return true;
+    if (previousRpmRoot > rpmMax || previousRpmMax < rpmMin)
+    {
+        logger->error("Error: Invalid RPMs: Current RPM max should be greater than previous RPM root.\n");
+        return false;
+    }
+    if (!(rpmRoot < 4.0f * previousRpmRoot))
+    {
+        logger->error("Error: Maximum pitch is 4 between RPM Roots.\n");
+        return false;
+    }
+    return true;
+}
