@@ -1,0 +1,31 @@
+#pragma once
+
+#include "synthesis/LoadSimulationRuntimeSettings.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class DomXMLFile;
+
+// The presets file, kept in the executable's folder.
+inline constexpr const char* kLoadEqPresetsFileName = "loadEQPresets.xml";
+
+// The executable's folder joined with kLoadEqPresetsFileName; false when the folder is unknown.
+bool getLoadEqPresetsFilePath(std::string& out);
+
+// Named equalizer presets of the load simulation panels and their XML file.
+class LoadEqualizerPresetsManager
+{
+public:
+    // Reads the file into the presets. A file that cannot be read or parsed leaves them
+    // unchanged; a file without "Flat" fails but what was read stays.
+    bool importSettings(const std::string& path);
+    // Replaces the presets by those of the document, each band list sorted by frequency.
+    void readPresets(DomXMLFile& document);
+    // Writes the presets into the file, updated in place when it already holds a document.
+    bool exportSettings(const std::string& path);
+
+    // Preset name to its bands, sorted by frequency ascending after reading.
+    std::unordered_map<std::string, std::vector<EqBand>> presets;
+};
