@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+class KvtByteWriter;
+
 // One granular ramp as the game engine plays it: the recording and its grains.
 // Samples are 16-bit PCM at 44100 Hz.
 class GranularSynthesisRuntimeSettings : public SonovarRuntimeSettings
@@ -41,6 +43,22 @@ public:
     bool prepareGrainDataForRuntime();
 
     void print() const;
+
+    // ---- Runtime file (.kvt) section ----
+    // Samples the section stores: from the first grain's start to the last grain's end
+    // (list order), 0 without grains or when the first start is not below the last end.
+    uint32_t kvtSampleCount() const;
+    // True when the header and the section agree with the ramp: a ramp that stores no
+    // samples always does; otherwise every grain must lie inside the stored span and the
+    // span inside `samples`.
+    bool canWriteKvt() const;
+    // Reads the section of `grainCount` grains and `sampleCount` samples at `section`, which
+    // lies at `offset` in a file of `fileSize` bytes. Bytes consumed, or -1.
+    int64_t readKvt(const uint8_t* section, uint64_t offset, uint64_t fileSize, int headerCrossfade,
+                    int headerWindowSize, int type, uint32_t grainCount, uint32_t sampleCount);
+    // Appends the section; writes nothing when kvtSampleCount() is 0 or canWriteKvt() is false.
+    void writeKvt(KvtByteWriter& out) const;
+    // ---- end of runtime file section ----
 
     int windowSize = 3;  // neighbouring grains the generator picks from
     int crossfade = 20;  // samples

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "synthesis/GranularSynthesisRuntimeSettings.h"
+#include "synthesis/GrainSpans.h"
 
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+class DomXMLFile;
 
 // A granular ramp as the designer edits it: the runtime ramp plus the
 // recording it came from and the analysis settings. Copies copy both parts.
@@ -32,6 +35,23 @@ public:
     // grain i = indices[j] when 1 <= i < grain count and records its start
     // sample; entries for other indices stay 0.
     void setFilterGrainIndices(const std::vector<int>& indices);
+
+    // Project file (.kvtp): this ramp's element and settings.fftWindowSize.
+    // projectPath locates the project folder that file names are relative to.
+    // The reader clears the ramp and loads its recording; an element without a
+    // file name is an empty ramp. The writer writes nothing for a ramp without
+    // a recording and returns false.
+    bool loadKvtp(const std::string& projectPath, DomXMLFile& document);
+    bool writeKvtp(const std::string& projectPath, DomXMLFile& document) const;
+
+    // ---- Grain extraction hand-over ----
+    // Replaces the grain list by one grain per span index that has a frequency
+    // (rpm = frequency x 120), in order of wavEndIndex, with the length and RPM
+    // ranges (RPM by ramp type) and the filter list re-applied. Sets the runtime
+    // part's rampType. Without frequencies it logs and changes nothing.
+    void setGrainsDataFromGranularSynthesis(int type, const GrainSpanMap& spans,
+                                            const GrainFrequencyMap& frequencies);
+    // ---- end of grain extraction hand-over ----
 
     // Hides the runtime part's rampType on purpose: this one is the editor's
     // choice, copied into GranularSynthesisRuntimeSettings::rampType whenever

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
+
+class KvtByteWriter;
 
 // One peaking equalizer band.
 struct EqBand
@@ -52,6 +55,18 @@ public:
     void removeLoadPoint(float load);
 
     void print() const;
+
+    // ---- Runtime file (.kvt) section ----
+    // Reads the section at `section`, which lies at `offset` in a file of `fileSize` bytes;
+    // the points come out sorted, with their boundary points and one band list.
+    // Bytes consumed, or -1.
+    int64_t readKvt(const uint8_t* section, uint64_t offset, uint64_t fileSize);
+    // Appends the section.
+    void writeKvt(KvtByteWriter& out) const;
+    // Gives every point without bands the band list of the others, flat (gain 0 dB), so
+    // the boundary points that ensureBoundaryLoadPoints adds share the list.
+    void shareBandListWithBarePoints();
+    // ---- end of runtime file section ----
 
     float inputGain = 1.0f;   // linear
     float outputGain = 1.0f;  // linear

@@ -22,6 +22,19 @@ inline int truncateToInt(float value)
     return static_cast<int>(value);
 }
 
+// Truncation towards zero that saturates at the int range; NaN gives 0. For values read
+// from files, where any number may stand.
+inline int saturateToInt(float value)
+{
+    if (value != value)
+        return 0;
+    if (value >= 2147483648.0f)
+        return INT32_MAX;
+    if (value <= -2147483904.0f)
+        return INT32_MIN;
+    return static_cast<int>(value);
+}
+
 inline const char* soundFileNameOrNone(const std::string& name)
 {
     return name.empty() ? "NONE" : name.c_str();

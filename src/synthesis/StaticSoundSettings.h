@@ -5,6 +5,8 @@
 
 #include <string>
 
+class DomXMLFile;
+
 // The start, alternative start or stop sound as the designer edits it. A copy
 // copies the sound and the flags; the scratch record is never copied (the
 // copy gets an empty one).
@@ -19,6 +21,12 @@ public:
     // receives its describeAudioFormat. False at once, silently, for an empty
     // path; on any other failure the previous sound stays.
     bool readSoundFile(const std::string& path, std::string* formatText = nullptr);
+
+    // Project file (.kvtp): this sound's element. The reader empties the sound
+    // first; an element without a file name means no sound. The writer removes
+    // the element when there is no sound.
+    bool readXML(const std::string& projectPath, DomXMLFile& document);
+    bool writeXML(const std::string& projectPath, DomXMLFile& document) const;
 
     // The record files are loaded into; it holds no buffers between calls.
     const AudioFileInfo& scratch() const { return m_scratch; }

@@ -2,7 +2,10 @@
 
 #include "synthesis/LoopData.h"
 
+#include <cstdint>
 #include <vector>
+
+class KvtByteWriter;
 
 // The steady loops of the engine or of the exhaust, kept sorted by rpmRoot. Copies
 // are deep: every loop gets its own buffers.
@@ -24,6 +27,14 @@ public:
     bool addLoopData(LoopData loop);
 
     void print() const;
+
+    // ---- Runtime file (.kvt) section ----
+    // Appends `count` loop records of a file of the given version read at `section`, which
+    // lies at `offset` in a file of `fileSize` bytes. Bytes consumed, or -1.
+    int64_t readKvt(const uint8_t* section, uint64_t offset, uint64_t fileSize, uint32_t count, uint32_t version);
+    // Appends one record per loop in the current layout.
+    void writeKvt(KvtByteWriter& out) const;
+    // ---- end of runtime file section ----
 
     std::vector<LoopData> loops;
 };

@@ -5,6 +5,8 @@
 
 #include <string>
 
+class DomXMLFile;
+
 // The steady loops of the engine or of the exhaust as the designer edits
 // them. A copy copies the loops and isEngine; the scratch record is never
 // copied (the copy gets an empty one).
@@ -21,6 +23,12 @@ public:
     // or the list refuses the loop (the list is then empty).
     bool addLoopData(const std::string& path, float rpmMin, float rpmMax, float rpmRoot, float gain,
                      float curveAlpha);
+
+    // Project file (.kvtp): the loop list element. The reader replaces the list
+    // and fails at the first loop that cannot be loaded or does not fit; the
+    // writer removes the element when there are no loops.
+    bool loadKVTP(const std::string& projectPath, DomXMLFile& document);
+    bool writeKVTP(const std::string& projectPath, DomXMLFile& document) const;
 
     // The record files are loaded into; it holds no buffers between calls.
     const AudioFileInfo& scratch() const { return m_scratch; }

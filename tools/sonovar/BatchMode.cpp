@@ -3,6 +3,10 @@
 #include "base/Logger.h"
 #include "base/PathUtil.h"
 #include "base/Utf8Util.h"
+#include "synthesis/ProjectData.h"
+#include "synthesis/ProjectFile.h"
+#include "synthesis/RuntimeData.h"
+#include "synthesis/RuntimeFile.h"
 
 #include <cstring>
 
@@ -50,12 +54,14 @@ bool hasArgument(const std::vector<std::string>& args, const char* name)
     return false;
 }
 
-// Part of "-read", "-export" and "-update" that needs the project and runtime
-// containers, which this build does not have yet.
-int reportUnavailable(const char* action)
+// "<folder>/<name>.kvt" beside the project; a bare file name without a folder.
+std::string runtimeFileNameFor(const std::string& projectPath)
 {
-    Logger::instance()->error("Error: Batch action '%s' is not available yet.\n", action);
-    return 1;
+    std::string folder;
+    getParentDirectory(projectPath, folder, true);
+    std::string name;
+    getFileName(projectPath, name, false);
+    return folder + name + ".kvt";
 }
 }
 
@@ -94,18 +100,45 @@ int BatchMode::run(const std::vector<std::string>& args)
 
 int BatchMode::runRead()
 {
-    // The runtime-file reader prints the file here; its outcome does not change the exit code.
-    return reportUnavailable("-read");
+    RuntimeData container;
+    return importRuntimeData(m_path, container) ? 0 : 1;
 }
 
 int BatchMode::runExport()
 {
-    // Loads the project, then exports mode 1 and mode 2 to "<folder>/<name>.kvt".
-    return reportUnavailable("-export");
+    ProjectData project;
+    if (!loadKVTP(m_path, 0, m_verbose, project))
+    {
+        Logger::instance()->error("Error: Loading '%s'\n", m_path.c_str());
+        return 1;
+    }
+    // A loaded project holds no extracted grains, so mode 1 normally writes
+    // nothing and mode 2 writes the file when the project has engine loops.
+    const std::string runtimePath = runtimeFileNameFor(m_path);
+    bool written = exportRuntimeData(runtimePath, project, 1, false);
+    written = exportRuntimeData(runtimePath, project, 2, false) || written;
+    return written ? 0 : 1;
 }
 
 int BatchMode::runUpdate()
 {
-    // Loads the project and writes it back to the same file.
-    return reportUnavailable("-update");
+    ProjectData project;
+    bool complete = false;
+    if (!loadKVTP(m_path, 0, m_verbose, project, &complete))
+    {
+        Logger::instance()->error("Error: Loading '%s'\n", m_path.c_str());
+        return 1;
+    }
+    // Writing back a project whose parts did not all load would drop them from the file.
+    if (!complete)
+    {
+        Logger::instance()->error("Error: Not writing '%s': parts of the project did not load.\n", m_path.c_str());
+        return 1;
+    }
+    if (!writeKVTP(m_path, project))
+    {
+        Logger::instance()->error("Error: Writing '%s'\n", m_path.c_str());
+        return 1;
+    }
+    return 0;
 }

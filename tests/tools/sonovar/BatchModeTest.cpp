@@ -49,13 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         // No action.
         BatchCase{{"-file", "car.kvtp"}, 1, kAborted + kBatchUsageText, ""},
         BatchCase{{"-file", "car.kvtp", "-Export"}, 1, kAborted + kBatchUsageText, ""},
-        // Precedence "-read", "-export", "-update".
+        // A file that does not exist, for each action ("-read" is taken first, then "-export").
+        BatchCase{{"-update", "-export", "-read", "-file", "car.kvt"}, 1, "", "Error loading file 'car.kvt'.\n"},
         BatchCase{{"-file", "car.kvtp", "-update", "-export"}, 1, "",
-                  "Error: Batch action '-export' is not available yet.\n"},
-        BatchCase{{"-update", "-export", "-read", "-file", "car.kvt"}, 1, "",
-                  "Error: Batch action '-read' is not available yet.\n"},
+                  "Loading... 'car.kvtp'.\nError: File 'car.kvtp' does not exist.\nError: Loading 'car.kvtp'\n"},
         BatchCase{{"-file", "car.kvtp", "-update", "-v"}, 1, "",
-                  "Error: Batch action '-update' is not available yet.\n"}));
+                  "Loading... 'car.kvtp'.\nError: File 'car.kvtp' does not exist.\nError: Loading 'car.kvtp'\n"}));
 
 TEST(BatchModeTest, UsageTextIsExact)
 {

@@ -1,0 +1,183 @@
+#include "synthesis/ProjectFile.h"
+
+#include "base/Logger.h"
+#include "base/PathUtil.h"
+#include "base/io/FileUtil.h"
+#include "base/xml/DomXMLFile.h"
+#include "synthesis/ProjectData.h"
+#include "synthesis/ProjectFileFormat.h"
+#include "synthesis/ProjectPaths.h"
+
+#include <tinyxml2.h>
+
+#include <cstdint>
+#include <strings.h>
+
+namespace
+{
+const char* const kWriterName = "writeKVTP";
+const char* const kFadeMaxTimeKey = "korvelSonovar.source.rpm#fadeMaxTimeMs";
+const int kDefaultFadeMaxTimeMs = 3000;
+
+// Reads and parses the whole file; a parse error is reported with the data name.
+// fileRead tells a missing file from one that does not parse.
+bool loadProjectDocument(const std::string& path, DomXMLFile& document, bool& fileRead)
+{
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    fileRead = readWholeFile(path.c_str(), data, size);
+    if (!fileRead)
+        return false;
+    const bool parsed = document.loadFromMemory(reinterpret_cast<const char*>(data), size, kProjectDataName);
+    delete[] data;
+    return parsed;
+}
+
+// Another kind of XML document would take none of the project's keys: the
+// save would keep the old text and still report success.
+bool hasProjectRoot(DomXMLFile& document)
+{
+    const tinyxml2::XMLElement* root = document.getDocument()->FirstChildElement();
+    return root != nullptr && strcasecmp(root->Name(), kProjectRootName) == 0;
+}
+} // namespace
+
+std::string projectFolderOf(const std::string& projectPath)
+{
+    std::string folder;
+    getParentDirectory(projectPath, folder, true);
+    return folder;
+}
+
+std::string resolveProjectFileName(const std::string& projectPath, const char* fileName)
+{
+    std::string resolved;
+    resolveRelativePath(projectFolderOf(projectPath), fileName, resolved);
+    return resolved;
+}
+
+std::string projectRelativeFileName(const std::string& projectPath, const std::string& filePath)
+{
+    std::string relative;
+    makeProjectRelativePath(relative, projectFolderOf(projectPath), filePath);
+    return relative;
+}
+
+void removeListEntriesFrom(DomXMLFile& document, const char* key)
+{
+    while (document.remove(key))
+    {
+    }
+}
+
+bool loadKVTP(const std::string& path, int mode, bool verbose, ProjectData& project, bool* complete)
+{
+    Logger* logger = Logger::instance();
+    if (complete != nullptr)
+        *complete = false;
+
+    logger->error("Loading... '%s'.\n", path.c_str());
+    DomXMLFile document;
+    bool fileRead = false;
+    if (!loadProjectDocument(path, document, fileRead))
+    {
+        if (!fileRead)
+            logger->error("Error: File '%s' does not exist.\n", path.c_str());
+        return false;
+    }
+
+    // All three are read whatever the mode, so the project holds every part that loads.
+    const bool accelerationRead = project.acceleration.loadKvtp(path, document);
+    const bool decelerationRead = project.deceleration.loadKvtp(path, document);
+    const bool engineLoopsRead = project.engineLoops.loadKVTP(path, document);
+
+    bool engineDataValid = false;
+    const char* modeName = "LOOP";
+    if (mode == 1)
+    {
+        engineDataValid = accelerationRead || decelerationRead;
+        modeName = "GRANULAR";
+    }
+    else if (mode == 2)
+    {
+        engineDataValid = engineLoopsRead;
+    }
+    else
+    {
+        engineDataValid = accelerationRead || decelerationRead || engineLoopsRead;
+    }
+    if (!engineDataValid)
+    {
+        logger->error("Error: Invalid engine data (mode=%s).\n", modeName);
+        logger->error("Error loading file: '%s'.\n", path.c_str());
+        return false;
+    }
+
+    if (!project.start.readXML(path, document) || !project.stop.readXML(path, document) ||
+        !project.startAlternative.readXML(path, document) || !project.load.loadKvtp(path, document))
+    {
+        logger->error("Error loading file: '%s'.\n", path.c_str());
+        return false;
+    }
+
+    project.fadeMaxTimeMs = document.getInt(kFadeMaxTimeKey, kDefaultFadeMaxTimeMs);
+
+    bool exhaustRead = project.exhaustLoops.loadKVTP(path, document);
+    if (exhaustRead)
+        exhaustRead = project.loadExhaust.loadKvtp(path, document);
+    else
+        logger->warning("Error when loading exhaust datas.\n");
+
+    logger->error("OK: '%s'.\n", path.c_str());
+    if (verbose)
+        project.dump();
+    if (complete != nullptr)
+        *complete = accelerationRead && decelerationRead && engineLoopsRead && exhaustRead;
+    return true;
+}
+
+bool writeKVTP(const std::string& path, const ProjectData& project)
+{
+    Logger* logger = Logger::instance();
+    logger->log("Writing... '%s'.\n", path.c_str());
+    if (path.empty())
+    {
+        logger->error("Error: %s: output file not set.\n", kWriterName);
+        return false;
+    }
+
+    // Updating the existing document keeps whatever this writer does not know (runtimePath, ...).
+    DomXMLFile document;
+    bool fileRead = false;
+    const bool updateInPlace = loadProjectDocument(path, document, fileRead) && hasProjectRoot(document);
+    if (!updateInPlace && !document.create(kProjectRootName))
+    {
+        logger->error("Error: %s: Cannot create XML.\n", kWriterName);
+        return false;
+    }
+
+    // A part that refuses leaves what it wrote so far and does not stop the others.
+    project.acceleration.writeKvtp(path, document);
+    project.deceleration.writeKvtp(path, document);
+    project.engineLoops.writeKVTP(path, document);
+    project.exhaustLoops.writeKVTP(path, document);
+    project.start.writeXML(path, document);
+    project.startAlternative.writeXML(path, document);
+    project.stop.writeXML(path, document);
+    FadeSettings::writeKvtp(path, document, project.fadeMaxTimeMs);
+    KVTPXmlHandler::writeLoadDataToKvtp(path, document, project.load);
+    KVTPXmlHandler::writeLoadDataToKvtp(path, document, project.loadExhaust);
+
+    return saveXmlDocument(document.getDocument(), path.c_str(), kWriterName);
+}
+
+bool FadeSettings::writeKvtp(const std::string& projectPath, DomXMLFile& document, int fadeMaxTimeMs)
+{
+    if (projectPath.empty())
+    {
+        Logger::instance()->error("Error: %s: output file not set.\n", "FadeSettings");
+        return false;
+    }
+    document.setInt(kFadeMaxTimeKey, fadeMaxTimeMs);
+    return true;
+}

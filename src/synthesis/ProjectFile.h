@@ -1,0 +1,43 @@
+#pragma once
+
+#include <string>
+
+class DomXMLFile;
+class LoadSimulationSettings;
+class ProjectData;
+
+// The project file (.kvtp): an XML document with the root "korvelSonovar" that
+// holds the designer's settings and the names of the recordings, never sound
+// data. Each settings class reads and writes its own part of the document.
+
+// Reads the project at path into project, which the caller passes fresh and
+// discards on failure. mode 0 accepts any project, 1 needs a granular ramp, 2
+// needs engine loops. Some parts may fail without failing the load (a ramp the
+// mode does not need, the exhaust loops and their load simulation); complete,
+// when given, is true only when every part the file refers to was read, so a
+// caller that writes the project back knows that nothing would be lost.
+bool loadKVTP(const std::string& path, int mode, bool verbose, ProjectData& project, bool* complete = nullptr);
+
+// Writes the project to path. An existing project file is updated in place,
+// so that what this writer does not know survives; the file is replaced only
+// once the whole text is written. False when the path is empty or the file
+// cannot be written; parts that refuse to be written are reported by them.
+bool writeKVTP(const std::string& path, const ProjectData& project);
+
+// The writer of ProjectData::fadeMaxTimeMs (source.rpm#fadeMaxTimeMs).
+class FadeSettings
+{
+public:
+    static bool writeKvtp(const std::string& projectPath, DomXMLFile& document, int fadeMaxTimeMs);
+};
+
+// The writer of a load simulation ("load" or "loadExhaust", by isEngine); its
+// reader is LoadSimulationSettings::loadKvtp.
+class KVTPXmlHandler
+{
+public:
+    // Load points without equalizer bands are written with the shared bands
+    // at 0 dB, so the reader accepts the section again.
+    static bool writeLoadDataToKvtp(const std::string& projectPath, DomXMLFile& document,
+                                    const LoadSimulationSettings& settings);
+};

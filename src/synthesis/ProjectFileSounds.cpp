@@ -1,0 +1,286 @@
+// The parts of the project file that name recordings: the granular ramps, the
+// steady-loop lists and the static sounds.
+
+#include "base/Logger.h"
+#include "base/xml/DomXMLFile.h"
+#include "synthesis/GranularSynthesisSettings.h"
+#include "synthesis/ProjectFileFormat.h"
+#include "synthesis/RuntimeSettingsFormat.h"
+#include "synthesis/StaticSoundSettings.h"
+#include "synthesis/SteadyLoopSettings.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+namespace
+{
+const char* const kFftWindowSizeKey = "korvelSonovar.settings.fftWindowSize";
+
+const char* rampElement(int rampType)
+{
+    return rampType == 1 ? "korvelSonovar.source.decelerationRamp" : "korvelSonovar.source.accelerationRamp";
+}
+
+const char* loopListElement(int isEngine)
+{
+    return isEngine != 0 ? "korvelSonovar.source.loops" : "korvelSonovar.source.loopsExhaust";
+}
+
+const char* staticSoundElement(const StaticSoundSettings& sound)
+{
+    if (sound.isStop)
+        return "korvelSonovar.source.stop";
+    if (sound.isAlternative)
+        return "korvelSonovar.source.startAlternative";
+    return "korvelSonovar.source.start";
+}
+} // namespace
+
+bool GranularSynthesisSettings::loadKvtp(const std::string& projectPath, DomXMLFile& document)
+{
+    if (!document.isValid())
+        return false;
+    clear();
+    const char* const prefix =
+        rampType == 1 ? "GranularSynthesisSettings::loadKvtp:Error: DEC " : "GranularSynthesisSettings::loadKvtp:Error: ACC ";
+    const char* const element = rampElement(rampType);
+    char key[kProjectKeySize];
+
+    if (document.has(kFftWindowSizeKey, nullptr))
+        fftWindowSize = document.getInt(kFftWindowSizeKey, 0);
+
+    std::snprintf(key, sizeof(key), "%s#filename", element);
+    const char* fileName = document.get(key, false);
+    if (fileName == nullptr)
+        return true;
+    const std::string path = resolveProjectFileName(projectPath, fileName);
+
+    std::snprintf(key, sizeof(key), "%s#sampleRate", element);
+    sampleRate = document.getFloat(key, 44100.0f);
+    std::snprintf(key, sizeof(key), "%s#crossfadeTime", element);
+    const float crossfadeSeconds = document.getFloat(key, 0.0f);
+    // In float, as stored: 0.01 s at 44100 Hz must give 441 samples again.
+    crossfade = saturateToInt(crossfadeSeconds * sampleRate);
+    std::snprintf(key, sizeof(key), "%s#windowSize", element);
+    windowSize = document.getInt(key, 0);
+
+    std::snprintf(key, sizeof(key), "%s.tags.tag", element);
+    const uint32_t tagCount = document.count(key);
+    for (uint32_t i = 0; i < tagCount; ++i)
+    {
+        std::snprintf(key, sizeof(key), "%s.tags.tag(%u)#sample", element, i);
+        const int sample = document.getInt(key, 0);
+        std::snprintf(key, sizeof(key), "%s.tags.tag(%u)#frequency", element, i);
+        baseFrequencyTags[sample] = document.getFloat(key, 0.0f);
+    }
+
+    std::snprintf(key, sizeof(key), "%s.filters.grain", element);
+    const uint32_t filterCount = document.count(key);
+    for (uint32_t i = 0; i < filterCount; ++i)
+    {
+        std::snprintf(key, sizeof(key), "%s.filters.grain(%u)#sample", element, i);
+        filterGrains.push_back(document.getInt(key, 0));
+    }
+
+    if (!loadSource(path))
+    {
+        Logger::instance()->error("%s: Cannot read file '%s'.\n", prefix, path.c_str());
+        return false;
+    }
+
+    if (baseFrequencyTags.size() == tagCount)
+    {
+        if (tagCount == 0)
+            Logger::instance()->error("%s: No base frequency data.\n", prefix);
+        return true;
+    }
+    Logger::instance()->error("%s: Number base frequency invalid %d %d.\n", prefix,
+                              static_cast<int>(baseFrequencyTags.size()), static_cast<int>(tagCount));
+    return false;
+}
+
+bool GranularSynthesisSettings::writeKvtp(const std::string& projectPath, DomXMLFile& document) const
+{
+    if (sourceFileName.empty())
+        return false;
+    const char* const element = rampElement(rampType);
+    char key[kProjectKeySize];
+
+    std::snprintf(key, sizeof(key), "%s#filename", element);
+    document.set(key, projectRelativeFileName(projectPath, sourceFileName).c_str());
+    std::snprintf(key, sizeof(key), "%s#sampleRate", element);
+    document.setFloat(key, sampleRate, 2);
+    std::snprintf(key, sizeof(key), "%s#crossfadeTime", element);
+    document.setFloat(key, static_cast<float>(crossfade) / sampleRate, 4);
+    std::snprintf(key, sizeof(key), "%s#windowSize", element);
+    document.setInt(key, windowSize);
+
+    // By sample position rather than in the hash map's order, so that saving a
+    // project that was just loaded gives the same file again.
+    std::vector<std::pair<int, float>> tags(baseFrequencyTags.begin(), baseFrequencyTags.end());
+    std::sort(tags.begin(), tags.end());
+    uint32_t index = 0;
+    for (const auto& [sample, frequency] : tags)
+    {
+        std::snprintf(key, sizeof(key), "%s.tags.tag(%u)#sample", element, index);
+        document.setInt(key, sample);
+        std::snprintf(key, sizeof(key), "%s.tags.tag(%u)#frequency", element, index);
+        document.setFloat(key, frequency, 8);
+        ++index;
+    }
+    std::snprintf(key, sizeof(key), "%s.tags.tag(%u)", element, index);
+    removeListEntriesFrom(document, key);
+
+    index = 0;
+    for (const int sample : filterGrains)
+    {
+        std::snprintf(key, sizeof(key), "%s.filters.grain(%u)#sample", element, index);
+        document.setInt(key, sample);
+        ++index;
+    }
+    std::snprintf(key, sizeof(key), "%s.filters.grain(%u)", element, index);
+    removeListEntriesFrom(document, key);
+
+    document.setInt(kFftWindowSizeKey, fftWindowSize);
+    return true;
+}
+
+bool SteadyLoopSettings::loadKVTP(const std::string& projectPath, DomXMLFile& document)
+{
+    clear();
+    const char* const kind = isEngine != 0 ? "engine" : "exhaust";
+    const char* const list = loopListElement(isEngine);
+    char key[kProjectKeySize];
+
+    std::snprintf(key, sizeof(key), "%s.loop", list);
+    const uint32_t count = document.count(key);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        std::snprintf(key, sizeof(key), "%s.loop(%u)#filename", list, i);
+        const char* fileName = document.get(key, false);
+        const std::string path = resolveProjectFileName(projectPath, fileName != nullptr ? fileName : "");
+        std::snprintf(key, sizeof(key), "%s.loop(%u)#rpmMin", list, i);
+        const float rpmMin = document.getFloat(key, 0.0f);
+        std::snprintf(key, sizeof(key), "%s.loop(%u)#rpmMax", list, i);
+        const float rpmMax = document.getFloat(key, 0.0f);
+        std::snprintf(key, sizeof(key), "%s.loop(%u)#rpmRecorded", list, i);
+        const float rpmRoot = document.getFloat(key, 0.0f);
+        std::snprintf(key, sizeof(key), "%s.loop(%u)#gainDb", list, i);
+        const float gain = dbToGain(document.getFloat(key, 0.0f));
+        std::snprintf(key, sizeof(key), "%s.loop(%u)#curveAlpha", list, i);
+        const float curveAlpha = document.getFloat(key, 0.0f);
+
+        if (!addLoopData(path, rpmMin, rpmMax, rpmRoot, gain, curveAlpha))
+        {
+            Logger::instance()->error("Error: SteadyLoopSettings::loadKVTP: Invalid loops settings.\n");
+            return false;
+        }
+    }
+
+    const uint32_t kept = static_cast<uint32_t>(loops.size());
+    if (kept < count)
+        Logger::instance()->warning(
+            "Warning: SteadyLoopSettings::loadKVTP: %s: Missing loops, number of loops read = %d/%d\n", kind,
+            static_cast<int>(kept), static_cast<int>(count));
+    if (kept == 0)
+        Logger::instance()->warning("Warning: SteadyLoopSettings::loadKVTP: %s: No loops.\n", kind);
+    return true;
+}
+
+bool SteadyLoopSettings::writeKVTP(const std::string& projectPath, DomXMLFile& document) const
+{
+    const char* const list = loopListElement(isEngine);
+    if (loops.empty())
+    {
+        document.remove(list);
+        return true;
+    }
+
+    char key[kProjectKeySize];
+    uint32_t index = 0;
+    for (const LoopData& loop : loops)
+    {
+        if (loop.name.empty())
+        {
+            Logger::instance()->error("Error: Filename empty.\n");
+            return false;
+        }
+        std::snprintf(key, sizeof(key), "%s.loop(%u)#filename", list, index);
+        document.set(key, projectRelativeFileName(projectPath, loop.name).c_str());
+        std::snprintf(key, sizeof(key), "%s.loop(%u)#rpmMin", list, index);
+        document.setFloat(key, loop.rpmMin, 8);
+        std::snprintf(key, sizeof(key), "%s.loop(%u)#rpmMax", list, index);
+        document.setFloat(key, loop.rpmMax, 8);
+        std::snprintf(key, sizeof(key), "%s.loop(%u)#rpmRecorded", list, index);
+        document.setFloat(key, loop.rpmRoot, 8);
+        std::snprintf(key, sizeof(key), "%s.loop(%u)#gainDb", list, index);
+        document.setFloat(key, gainToDb(loop.gain), 6);
+        std::snprintf(key, sizeof(key), "%s.loop(%u)#curveAlpha", list, index);
+        document.setFloat(key, loop.curveAlpha, 2);
+        ++index;
+    }
+    std::snprintf(key, sizeof(key), "%s.loop(%u)", list, index);
+    removeListEntriesFrom(document, key);
+    return true;
+}
+
+bool StaticSoundSettings::readXML(const std::string& projectPath, DomXMLFile& document)
+{
+    // The values stay until read: only the sound itself goes.
+    name.clear();
+    oggData.reset();
+    pcmData.reset();
+    bytes = 0;
+    numSamples = 0;
+    format = 0;
+
+    const char* const element = staticSoundElement(*this);
+    char key[kProjectKeySize];
+    std::snprintf(key, sizeof(key), "%s#filename", element);
+    const char* fileName = document.get(key, false);
+    if (fileName == nullptr)
+        return true;
+    const std::string path = resolveProjectFileName(projectPath, fileName);
+
+    std::snprintf(key, sizeof(key), "%s#gainDb", element);
+    gain = dbToGain(document.getFloat(key, 0.0f));
+    std::snprintf(key, sizeof(key), "%s#fadeMs", element);
+    fadeMs = document.getInt(key, 0);
+    std::snprintf(key, sizeof(key), "%s#useEqualPowerFade", element);
+    useEqualPowerFade = document.getBool(key, useEqualPowerFade);
+    if (!isStop)
+    {
+        std::snprintf(key, sizeof(key), "%s#rpm", element);
+        rpm = document.getInt(key, 0);
+    }
+    return readSoundFile(path);
+}
+
+bool StaticSoundSettings::writeXML(const std::string& projectPath, DomXMLFile& document) const
+{
+    const char* const element = staticSoundElement(*this);
+    if (name.empty())
+    {
+        document.remove(element);
+        return true;
+    }
+
+    char key[kProjectKeySize];
+    std::snprintf(key, sizeof(key), "%s#filename", element);
+    document.set(key, projectRelativeFileName(projectPath, name).c_str());
+    std::snprintf(key, sizeof(key), "%s#gainDb", element);
+    document.setFloat(key, gainToDb(gain), 6);
+    std::snprintf(key, sizeof(key), "%s#fadeMs", element);
+    document.setInt(key, fadeMs);
+    std::snprintf(key, sizeof(key), "%s#useEqualPowerFade", element);
+    document.setBool(key, useEqualPowerFade);
+    if (!isStop)
+    {
+        std::snprintf(key, sizeof(key), "%s#rpm", element);
+        document.setInt(key, rpm);
+    }
+    return true;
+}

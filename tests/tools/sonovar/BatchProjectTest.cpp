@@ -1,0 +1,131 @@
+#include "Subprocess.h"
+
+#include "support/SoundFixtures.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+// A project with two engine loops and a start sound, all 16-bit mono WAVs beside it.
+class BatchProjectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        writeLoop("engine_1000rpm.wav", 1000);
+        writeLoop("engine_2000rpm.wav", 2000);
+        writeLoop("start.wav", 500);
+        project = dir.file("car.kvtp");
+        writeFileBytes(project, projectText(kLoops));
+    }
+
+    void writeLoop(const std::string& name, int rpm)
+    {
+        std::vector<int16_t> samples(4410);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = static_cast<int16_t>((static_cast<int>(i) * rpm) % 20000 - 10000);
+        writeFileBytes(dir.file(name), pcm16Wav(samples, 1, 44100));
+    }
+
+    static std::string projectText(const std::string& source)
+    {
+        return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n<korvelSonovar>\n"
+               "    <source>" +
+               source + "<rpm fadeMaxTimeMs=\"2500\"/></source>\n    <custom keep=\"yes\"/>\n</korvelSonovar>\n";
+    }
+
+    static constexpr const char* kLoops =
+        "<loops><loop filename=\"engine_1000rpm.wav\" rpmMin=\"800\" rpmMax=\"1600\" rpmRecorded=\"1000\" gainDb=\"-6\"/>"
+        "<loop filename=\"engine_2000rpm.wav\" rpmMin=\"1500\" rpmMax=\"2500\" rpmRecorded=\"2000\"/></loops>"
+        "<start filename=\"start.wav\" rpm=\"900\" fadeMs=\"100\"/>";
+
+    TempDir dir;
+    std::string project;
+};
+}
+
+TEST_F(BatchProjectTest, ExportWritesTheSteadyLoopFileThatReadPrints)
+{
+    ProcessResult exported = runTool({"-file", project, "-export"});
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    // A loaded project has no grains: the granular export writes nothing, the steady-loop one the file.
+    EXPECT_NE(exported.out.find("No data to export mode=1.\n"), std::string::npos) << exported.out;
+    const std::string runtime = dir.file("car.kvt");
+    EXPECT_NE(exported.out.find("Exporting to '" + runtime + "' mode=2 version 17\n"), std::string::npos);
+    ASSERT_TRUE(pathExists(runtime));
+
+    ProcessResult read = runTool({"-read", "-file", runtime});
+    EXPECT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_NE(read.out.find("Import '" + runtime + "'.\n"), std::string::npos);
+    EXPECT_NE(read.out.find("Number of steady loops=2\n"), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("rpmRoot=1000.00 rpmMin=800.00 rpmMax=1600.00 curveAlpha=0.00 gainDb=-6 "
+                            "numSamples=4410 bytes=8820\n"),
+              std::string::npos)
+        << read.out;
+    EXPECT_NE(read.out.find("rpm fade max time (ms): 2500\n"), std::string::npos);
+    EXPECT_NE(read.out.find("Import done ("), std::string::npos);
+}
+
+TEST_F(BatchProjectTest, ExportWithoutLoopsWritesNothingAndFails)
+{
+    writeFileBytes(project, projectText(""));
+    ProcessResult exported = runTool({"-file", project, "-export"});
+    EXPECT_EQ(exported.exitCode, 1);
+    EXPECT_NE(exported.out.find("No data to export mode=1.\n"), std::string::npos);
+    EXPECT_NE(exported.out.find("No data to export mode=2.\n"), std::string::npos);
+    EXPECT_FALSE(pathExists(dir.file("car.kvt")));
+}
+
+TEST_F(BatchProjectTest, ReadOfAProjectFileReportsItIsNoRuntimeFile)
+{
+    ProcessResult read = runTool({"-file", project, "-read"});
+    EXPECT_EQ(read.exitCode, 1);
+    EXPECT_EQ(read.err, "Error: '" + project + "' is not a KVT file.\nError reading file '" + project + "'.\n");
+}
+
+TEST_F(BatchProjectTest, UpdateResavesKeepingUnknownElements)
+{
+    ProcessResult updated = runTool({"-file", project, "-update"});
+    EXPECT_EQ(updated.exitCode, 0) << updated.err;
+    const std::string saved = readFileBytes(project);
+    EXPECT_NE(saved.find("<custom keep=\"yes\"/>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("rpmRecorded=\"2000\""), std::string::npos) << saved;
+
+    // Saving what was saved changes nothing.
+    EXPECT_EQ(runTool({"-file", project, "-update"}).exitCode, 0);
+    EXPECT_EQ(readFileBytes(project), saved);
+}
+
+TEST_F(BatchProjectTest, UpdateWritesNothingWhenAPartDidNotLoad)
+{
+    struct Case
+    {
+        const char* name;
+        const char* missing;
+    } cases[] = {{"a loop recording", "engine_2000rpm.wav"}, {"the start sound", "start.wav"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        std::remove(dir.file(c.missing).c_str());
+        const std::string before = readFileBytes(project);
+        ProcessResult updated = runTool({"-file", project, "-update"});
+        EXPECT_EQ(updated.exitCode, 1);
+        EXPECT_EQ(readFileBytes(project), before) << "the project file must stay byte-identical";
+    }
+}
+
+TEST_F(BatchProjectTest, ExportOfABareNameWritesIntoTheWorkingFolder)
+{
+    ProcessOptions options;
+    options.workingDirectory = dir.path();
+    ProcessResult exported = runTool({"-file", "car.kvtp", "-export"}, options);
+    EXPECT_EQ(exported.exitCode, 0) << exported.err;
+    EXPECT_TRUE(pathExists(dir.file("car.kvt"))) << "a bare name writes into the working folder";
+}
