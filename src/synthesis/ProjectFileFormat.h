@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <string>
@@ -34,10 +35,16 @@ std::string projectRelativeFileName(const std::string& projectPath, const std::s
 // entries left from a longer earlier save must go.
 void removeListEntriesFrom(DomXMLFile& document, const char* key);
 
-// Gains are linear factors in memory and dB in the file.
+// Gains are linear factors in memory and dB in the file. A gain of 0 (a muted
+// sound, as runtime files may hold) has no dB value that the reader accepts
+// ("-inf" would read back as 0 dB, full level): it is written as the floor.
+constexpr float kSilentGainDb = -200.0f;
+
 inline float gainToDb(float gain)
 {
-    return static_cast<float>(20.0 * std::log10(static_cast<double>(gain)));
+    if (!(gain > 0.0f))
+        return kSilentGainDb;
+    return std::max(kSilentGainDb, static_cast<float>(20.0 * std::log10(static_cast<double>(gain))));
 }
 
 inline float dbToGain(float db)

@@ -487,3 +487,18 @@ TEST_F(ProjectFilePartsTest, StaticSoundReaderResetsTheSoundAndReadsItsValues)
 }
 
 } // namespace
+
+TEST_F(ProjectFilePartsTest, MutedSoundStaysMutedAfterSaving)
+{
+    loopWav("start.wav");
+    parse("<source/>");
+    StaticSoundSettings sound(false, false);
+    ASSERT_TRUE(sound.readSoundFile(dir.file("start.wav")));
+    sound.gain = 0.0f;
+    ASSERT_TRUE(sound.writeXML(projectPath(), document));
+    EXPECT_STREQ(document.get("korvelSonovar.source.start#gainDb", false), "-200");
+
+    StaticSoundSettings read(false, false);
+    ASSERT_TRUE(read.readXML(projectPath(), document));
+    EXPECT_LT(read.gain, 1e-9f) << "a gain of 0 must not come back as full level";
+}
