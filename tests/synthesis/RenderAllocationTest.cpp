@@ -21,10 +21,11 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+// ThreadSanitizer brings its own malloc as well: glibc's chunks would reach its free.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define SONOVAR_TEST_ASAN 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define SONOVAR_TEST_ASAN 1
 #endif
 #endif

@@ -1,3 +1,4 @@
+#include "support/FileSizeLimit.h"
 #include "synthesis/RuntimeFile.h"
 
 #include "KvtFixtures.h"
@@ -585,28 +586,6 @@ TEST_F(RuntimeFileExportTest, OutputThatCannotBeOpenedIsReported)
     EXPECT_FALSE(log.hasLog("Exporting to"));
 }
 
-// Writes beyond this size fail with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit limited = m_previous;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-
-private:
-    rlimit m_previous{};
-    void (*m_previousHandler)(int) = nullptr;
-};
 
 TEST_F(RuntimeFileExportTest, FailedWriteKeepsTheOldFileAndLeavesNoPartialFile)
 {

@@ -1,3 +1,4 @@
+#include "support/FileSizeLimit.h"
 #include "base/io/AtomicFileWriter.h"
 
 #include "base/io/IoTestHelpers.h"
@@ -19,30 +20,6 @@ protected:
     TempDir dir;
 };
 
-// Files larger than the limit cannot be written while it exists (the kernel refuses with EFBIG).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_previousHandler = signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        signal(SIGXFSZ, m_previousHandler);
-    }
-    bool active() const { return m_active; }
-
-private:
-    struct rlimit m_saved;
-    void (*m_previousHandler)(int);
-    bool m_active = false;
-};
 }
 
 TEST_F(AtomicFileWriterTest, CommitReplacesTheTarget)

@@ -1,3 +1,4 @@
+#include "support/FileSizeLimit.h"
 #include "XmlTestSupport.h"
 
 #include "support/TestSupport.h"
@@ -82,30 +83,6 @@ TEST_F(SaveXmlDocumentTest, FailedOpenLeavesTheOldFileIntact)
     EXPECT_EQ(readFileBytes(path), "old content");
 }
 
-// Writes beyond the process's file size limit fail part way, as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_saved{};
-    void (*m_previousHandler)(int) = nullptr;
-    bool m_active = false;
-};
 
 TEST_F(SaveXmlDocumentTest, FailedWriteLeavesTheOldFileIntact)
 {

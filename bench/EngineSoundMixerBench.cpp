@@ -1,0 +1,292 @@
+#include "synthesis/EngineSoundMixer.h"
+#include "synthesis/GranularSynthesisRuntimeSettings.h"
+#include "synthesis/LoadSimulationRuntimeSettings.h"
+#include "synthesis/RuntimeSettingsTables.h"
+#include "synthesis/StaticSoundRuntimeSettings.h"
+#include "synthesis/SteadyLoopRuntimeSettings.h"
+
+#include "support/SoundFixtures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <time.h>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t kRate = 44100;
+constexpr uint32_t kBlock = 1024;
+constexpr double kBlockSeconds = static_cast<double>(kBlock) / kRate;  // 23.2 ms
+constexpr double kTwoPi = 6.283185307179586;
+// Blocks for one sweep from the lowest RPM to the highest (3 s of audio).
+constexpr int kSweepBlocks = 129;
+constexpr float kLowRpm = 6000.0f;
+constexpr float kHighRpm = 12000.0f;
+
+// A 10 s ramp whose fundamental moves between 100 and 200 Hz (rising for acceleration,
+// falling for deceleration), cut into one grain per period, at 60 RPM per Hz.
+GranularSynthesisRuntimeSettings makeRamp(int rampType)
+{
+    GranularSynthesisRuntimeSettings ramp;
+    ramp.rampType = rampType;
+    const size_t total = static_cast<size_t>(10.0 * kRate);
+    double phase = 0.0;
+    int32_t grainStart = 0;
+    for (size_t i = 0; i < total; ++i)
+    {
+        const double progress = static_cast<double>(i) / static_cast<double>(total);
+        const double frequency = rampType == 0 ? 100.0 + 100.0 * progress : 200.0 - 100.0 * progress;
+        const double value = 0.5 * std::sin(phase) + 0.2 * std::sin(3.0 * phase + 0.5) + 0.1 * std::sin(7.0 * phase);
+        ramp.samples.push_back(static_cast<int16_t>(std::lround(value * 32767.0)));
+        phase += kTwoPi * frequency / kRate;
+        if (phase >= kTwoPi)
+        {
+            phase -= kTwoPi;
+            GrainData grain;
+            grain.wavStartIndex = grainStart;
+            grain.wavEndIndex = static_cast<int32_t>(i);
+            grain.rpm = static_cast<float>(60.0 * frequency);
+            ramp.grains.push_back(grain);
+            grainStart = static_cast<int32_t>(i) + 1;
+        }
+    }
+    ramp.windowSize = 3;
+    ramp.crossfade = 20;
+    ramp.grainLengthMin = 200;
+    ramp.grainLengthMax = 500;
+    ramp.prepareGrainDataForRuntime();
+    return ramp;
+}
+
+// Six Ogg Vorbis loops of 2 s, engine-like tones at their root RPM, whose ranges (0.7 to
+// 1.45 times the root) overlap their neighbours'.
+SteadyLoopRuntimeSettings makeLoops(uint32_t seed)
+{
+    const float roots[] = {4000.0f, 5600.0f, 7400.0f, 9200.0f, 11200.0f, 13500.0f};
+    const uint32_t samples = 2 * kRate;
+    std::mt19937 generator(seed);
+    std::normal_distribution<float> noise(0.0f, 0.02f);
+    SteadyLoopRuntimeSettings settings;
+    for (float root : roots)
+    {
+        const double firing = root / 30.0;
+        std::vector<float> tone(samples);
+        for (uint32_t k = 0; k < samples; ++k)
+        {
+            double v = 0.0;
+            for (int h = 1; h <= 8; ++h)
+                v += 0.3 / h * std::sin(kTwoPi * firing * h * k / kRate + h);
+            tone[k] = static_cast<float>(v) + noise(generator);
+        }
+        const std::string bytes = encodeOgg(tone, 1, kRate);
+        LoopData loop;
+        loop.name = "loop.ogg";
+        loop.rpmMin = root * 0.7f;
+        loop.rpmMax = root * 1.45f;
+        loop.rpmRoot = root;
+        loop.gain = 0.8f;
+        loop.format = 1;
+        loop.numSamples = samples;
+        loop.bytes = static_cast<uint32_t>(bytes.size());
+        loop.oggData.reset(new uint8_t[bytes.size()]);
+        std::memcpy(loop.oggData.get(), bytes.data(), bytes.size());
+        settings.loops.push_back(std::move(loop));
+    }
+    return settings;
+}
+
+// Every stage on: five load points, each with all 29 equalizer bands boosted or cut, the
+// three distortion bands driven, the oscillator at depth and fading in with the RPM.
+LoadSimulationRuntimeSettings makeLoadSimulation(float variation)
+{
+    LoadSimulationRuntimeSettings settings;
+    settings.inputGain = 0.9f;
+    settings.outputGain = 0.8f;
+    settings.distortionBeforeEqualizer = variation > 0.5f;
+    settings.lowMaxFrequency = 250.0f;
+    settings.midMaxFrequency = 2500.0f;
+    settings.lowType = 1;   // ARCTAN
+    settings.midType = 6;   // SMOOTH
+    settings.highType = 0;  // SINUS
+    settings.lfoEnabled = true;
+    settings.waveform = 1;
+    settings.harmonic = 6;
+    settings.fadeStartRpm = 6000.0f;
+    settings.fadeEndRpm = 9000.0f;
+    settings.fadeMinScale = 0.3f;
+    settings.loadPoints.clear();
+    for (int p = 0; p < 5; ++p)
+    {
+        LoadPoint point;
+        point.load = -1.0f + 0.5f * static_cast<float>(p);
+        point.lfoAmplitudeDb = 3.0f + static_cast<float>(p);
+        point.lfoOffsetDb = -1.0f;
+        for (int b = 0; b < EqBandFrequencyCount; ++b)
+        {
+            const float gain = 6.0f * std::sin(static_cast<float>(b) * 0.7f + static_cast<float>(p) + variation);
+            point.bands.push_back({EqBandFrequencies[b], gain == 0.0f ? 0.5f : gain, 1.4f});
+        }
+        point.driveLow = 0.3f + 0.1f * static_cast<float>(p);
+        point.driveMid = 0.2f + 0.1f * static_cast<float>(p);
+        point.driveHigh = 0.4f + 0.1f * static_cast<float>(p);
+        point.wet = 0.9f;
+        point.dry = 0.1f;
+        point.gainDb = -2.0f;
+        settings.loadPoints.push_back(point);
+    }
+    return settings;
+}
+
+StaticSoundRuntimeSettings silentSound()
+{
+    StaticSoundRuntimeSettings sound;
+    sound.name = "none";
+    return sound;
+}
+
+// CPU time of this thread: unlike the wall clock it leaves out the time the thread was
+// preempted, which on a loaded machine dominates the worst wall-clock block.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct Model
+{
+    Model()
+        : acc(makeRamp(0)), dec(makeRamp(1)), engineLoops(makeLoops(1)), exhaustLoops(makeLoops(2)),
+          engineLoad(makeLoadSimulation(0.0f)), exhaustLoad(makeLoadSimulation(1.0f)), start(silentSound()),
+          startAlternative(silentSound()), stop(silentSound())
+    {
+    }
+
+    // Neutral load simulations (no bands, no drive, oscillator at 0 dB), to tell the
+    // generators' and the mixer's share from the load simulation's.
+    LoadSimulationRuntimeSettings neutralEngineLoad;
+    LoadSimulationRuntimeSettings neutralExhaustLoad;
+
+    GranularSynthesisRuntimeSettings acc;
+    GranularSynthesisRuntimeSettings dec;
+    SteadyLoopRuntimeSettings engineLoops;
+    SteadyLoopRuntimeSettings exhaustLoops;
+    LoadSimulationRuntimeSettings engineLoad;
+    LoadSimulationRuntimeSettings exhaustLoad;
+    StaticSoundRuntimeSettings start;
+    StaticSoundRuntimeSettings startAlternative;
+    StaticSoundRuntimeSettings stop;
+    uint32_t fadeMaxTimeMs = 1500;
+};
+
+Model& model()
+{
+    static Model instance;
+    return instance;
+}
+
+// The RPM target of a block: up and down the range, one way per kSweepBlocks.
+float sweepRpm(int64_t block)
+{
+    const int64_t phase = block % (2 * kSweepBlocks);
+    const int64_t step = phase <= kSweepBlocks ? phase : 2 * kSweepBlocks - phase;
+    return kLowRpm + (kHighRpm - kLowRpm) * static_cast<float>(step) / kSweepBlocks;
+}
+
+// The load target of a block: a slow swing through the whole range, so the load moves in
+// most blocks and the granular mode changes ramps.
+float swingLoad(int64_t block)
+{
+    return static_cast<float>(std::sin(static_cast<double>(block) * 0.05));
+}
+}
+
+// One render(1024) of the whole chain per iteration (engine generator and exhaust loops,
+// each through a load simulation with every stage on) while the RPM sweeps and the load
+// swings; the goal is a mean of at most 1% of real time and no block above 5%. Counters: the mean and the worst block as a fraction of the block's real time
+// (23.2 ms) by the wall clock, the worst by the thread's CPU time, and the 99.9th
+// percentile block.
+static void BM_EngineSoundMixerRender(benchmark::State& state)
+{
+    const int mode = static_cast<int>(state.range(0));
+    const bool loadSimulation = state.range(1) != 0;
+    Model& m = model();
+    EngineSoundMixer mixer;
+    if (!mixer.configure(mode, &m.acc, &m.dec, &m.engineLoops, &m.start, &m.startAlternative, &m.stop,
+                         loadSimulation ? &m.engineLoad : &m.neutralEngineLoad,
+                         loadSimulation ? &m.exhaustLoad : &m.neutralExhaustLoad, &m.exhaustLoops,
+                         &m.fadeMaxTimeMs))
+    {
+        state.SkipWithError("configure failed");
+        return;
+    }
+    mixer.startSources();
+    mixer.setUseMainGenerator(true);
+    mixer.setRpm(kLowRpm);
+    mixer.setTargetLoad(0.0f);
+    mixer.startPlay();
+    std::vector<float> block(kBlock);
+    // One sweep up and down first, so that every loop and grain has been touched once.
+    for (int64_t b = 0; b < 2 * kSweepBlocks; ++b)
+    {
+        mixer.setRpm(sweepRpm(b));
+        mixer.setTargetLoad(swingLoad(b));
+        mixer.render(kBlock, block.data());
+    }
+
+    int64_t position = 0;
+    double total = 0.0;
+    double worst = 0.0;
+    double worstCpu = 0.0;
+    std::vector<double> times;
+    times.reserve(1u << 20);
+    int64_t blocks = 0;
+    for (auto _ : state)
+    {
+        mixer.setRpm(sweepRpm(position));
+        mixer.setTargetLoad(swingLoad(position));
+        ++position;
+
+        const double cpuBegin = threadSeconds();
+        const auto begin = std::chrono::steady_clock::now();
+        const uint32_t got = mixer.render(kBlock, block.data());
+        const auto end = std::chrono::steady_clock::now();
+        worstCpu = std::max(worstCpu, threadSeconds() - cpuBegin);
+        benchmark::DoNotOptimize(got);
+        benchmark::DoNotOptimize(block.data());
+        benchmark::ClobberMemory();
+
+        const double seconds = std::chrono::duration<double>(end - begin).count();
+        total += seconds;
+        worst = std::max(worst, seconds);
+        if (times.size() < times.capacity())
+            times.push_back(seconds);
+        ++blocks;
+    }
+    if (blocks > 0)
+    {
+        state.counters["meanBlockOfRealTime"] = total / static_cast<double>(blocks) / kBlockSeconds;
+        state.counters["worstBlockOfRealTime"] = worst / kBlockSeconds;
+        state.counters["worstBlockCpuOfRealTime"] = worstCpu / kBlockSeconds;
+        const size_t rank = times.size() * 999 / 1000;
+        std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(rank), times.end());
+        state.counters["p999BlockOfRealTime"] = times[rank] / kBlockSeconds;
+        state.counters["meanBlockMicroseconds"] = total / static_cast<double>(blocks) * 1e6;
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock);
+    mixer.stopSources();
+}
+
+// loadSim 1 is the whole chain; loadSim 0 the same with neutral load simulations.
+BENCHMARK(BM_EngineSoundMixerRender)
+    ->ArgNames({"mode", "loadSim"})
+    ->Args({1, 1})
+    ->Args({2, 1})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->MinTime(2.0);

@@ -1,0 +1,176 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class GranularSynthesisRuntimeSettings;
+class GranularSynthesisSoundGenerator;
+class ISoundGenerator;
+class LoadSimulationProcessor;
+class LoadSimulationRuntimeSettings;
+class StaticSoundPlayer;
+class StaticSoundRuntimeSettings;
+class SteadyLoopRuntimeSettings;
+class SteadyLoopSoundGenerator;
+
+// The live play state of one engine sound: start sound, crossfade into the engine, engine
+// (main or deceleration generator plus exhaust, each through its own load simulation),
+// crossfade into the stop sound, stop sound. Renders mono 44100 Hz floats on demand.
+//
+// Threads. render runs on the audio thread; everything else on the GUI thread.
+// - Target RPM, target load and the alternative start request are single atomics that
+//   the render loop reads once per block. The phase flags (start, stop) are two bytes of
+//   one atomic word, so a stop request sets both at once and the render loop sees either
+//   the old pair or the new one.
+// - Everything else the render loop touches (generators, players, processors and their
+//   settings, crossfade lengths, RPM and load being played) is guarded by renderMutex.
+//   render holds it for one block of at most 1024 samples at a time. The GUI side holds
+//   it only to swap pointers and copy a few values: configure builds its new generators
+//   and players (decoding, allocation) before taking it and deletes the old ones after
+//   releasing it.
+// - The load-simulation processors are kept for the life of the mixer (the load panels
+//   point at them) and need no lock: setSettings prepares a new state on the GUI thread
+//   and the processor takes it over at its next block.
+// - Code outside the mixer that reads or changes what the render loop works on (the play
+//   panel's look at the steady-loop voices, for instance) serialises through lockRender.
+class EngineSoundMixer
+{
+public:
+    // Largest block rendered in one pass; the scratch buffers hold one.
+    static constexpr uint32_t kBlockSize = 1024;
+    static constexpr int32_t kSampleRate = 44100;
+    // Longest fade (ms) whose length in samples still fits a u32 at 44100 Hz.
+    static constexpr uint32_t kMaxFadeMs = UINT32_MAX / 44100;
+
+    EngineSoundMixer();
+    ~EngineSoundMixer();
+    EngineSoundMixer(const EngineSoundMixer&) = delete;
+    EngineSoundMixer& operator=(const EngineSoundMixer&) = delete;
+
+    // Takes the model objects (not owned; they must outlive the mixer) for mode 1
+    // (granular) or 2 (steady loop). True when the engine sound can be played.
+    bool configure(int32_t mode, const GranularSynthesisRuntimeSettings* accSettings,
+                   const GranularSynthesisRuntimeSettings* decSettings, const SteadyLoopRuntimeSettings* engineLoops,
+                   const StaticSoundRuntimeSettings* startSettings,
+                   const StaticSoundRuntimeSettings* startAlternativeSettings,
+                   const StaticSoundRuntimeSettings* stopSettings, LoadSimulationRuntimeSettings* engineLoadSettings,
+                   LoadSimulationRuntimeSettings* exhaustLoadSettings, const SteadyLoopRuntimeSettings* exhaustLoops,
+                   const uint32_t* fadeMaxTimeMs);
+
+    // Target RPM, limited to the range of the active engine generator.
+    void setRpm(float value);
+    void setUseMainGenerator(bool value);
+    // Target load, -1 (full deceleration) .. 1 (full acceleration).
+    void setTargetLoad(float value);
+    void setAlternativeStartRequested(bool value);
+    // Begins a new playback with the start sound.
+    void startPlay();
+    // Cuts the start or engine phase short and plays the stop sound; without a stop
+    // sound playback ends at once.
+    void requestStop();
+    // Start crossfade of ms milliseconds, fitted to the active start sound.
+    void setStartCrossfadeTime(uint32_t ms);
+
+    // Up to count samples; fewer only when the stop sound ends, then 0 until startPlay.
+    uint32_t render(uint32_t count, float* out);
+
+    // The stream source's start and stop: open or close the decoders of the generators
+    // and of the start and stop players.
+    void startSources();
+    void stopSources();
+
+    // Holds the render loop off while the caller changes what it reads. Keep the work
+    // short: no decoding, no large allocation.
+    std::unique_lock<std::mutex> lockRender() { return std::unique_lock<std::mutex>(renderMutex); }
+
+    // ---- Read-outs (GUI thread). Pointers stay valid until the next configure. ----
+    int32_t getMode() const { return mode; }
+    // The frame and the play panel keep the mixer's mode in step with theirs.
+    void setMode(int32_t value);
+    ISoundGenerator* getMainGenerator() const { return mainGenerator.get(); }
+    GranularSynthesisSoundGenerator* getDecelerationGenerator() const { return decelerationGenerator.get(); }
+    SteadyLoopSoundGenerator* getExhaustGenerator() const { return exhaustGenerator.get(); }
+    // The generator setRpm limits to: main or deceleration by the last setUseMainGenerator
+    // or engine block.
+    ISoundGenerator* getActiveEngineGenerator() const;
+    LoadSimulationProcessor* getEngineLoadProcessor() const { return engineLoadProcessor.get(); }
+    LoadSimulationProcessor* getExhaustLoadProcessor() const { return exhaustLoadProcessor.get(); }
+    StaticSoundPlayer* getStartPlayer() const { return startPlayer.get(); }
+    StaticSoundPlayer* getStopPlayer() const { return stopPlayer.get(); }
+    StaticSoundPlayer* getStartAlternativePlayer() const { return startAlternativePlayer.get(); }
+
+    bool getUseMainGenerator() const { return useMainGenerator.load(std::memory_order_relaxed); }
+    float getTargetRpm() const { return targetRpm.load(std::memory_order_relaxed); }
+    float getTargetLoad() const { return targetLoad.load(std::memory_order_relaxed); }
+    bool isStartPhase() const { return (phaseFlags.load(std::memory_order_acquire) & kStartPhaseFlag) != 0; }
+    bool isStopPhase() const { return (phaseFlags.load(std::memory_order_acquire) & kStopPhaseFlag) != 0; }
+    // These take the render lock: the render loop writes them.
+    float getRpm();
+    float getLoad();
+    bool isFinished();
+    bool isAlternativeStartActive();
+    float getStartRpm();
+    float getRpmRatePerSecond();
+    uint32_t getStartCrossfadeSamples();
+    uint32_t getStopCrossfadeSamples();
+
+private:
+    // The two phase flags, one byte each in one atomic word.
+    static constexpr uint16_t kStartPhaseFlag = 0x0001;
+    static constexpr uint16_t kStopPhaseFlag = 0x0100;
+
+    // A crossfade length fitted to a static sound: silence of that length stands in for a
+    // sound without samples, and a crossfade longer than the sound is cut to it.
+    struct CrossfadeFit
+    {
+        uint32_t samples = 0;
+        uint32_t silence = 0;
+    };
+    static CrossfadeFit fitCrossfade(int64_t fadeMs, const StaticSoundRuntimeSettings& sound, bool stopSound);
+    // The start player in use for the given choice (the alternative one only when it
+    // exists and has samples). Caller holds the lock or is the GUI thread.
+    StaticSoundPlayer* activeStartPlayer(bool alternative) const;
+    bool alternativeStartPlays(bool alternative) const;
+
+    // Steps of render; the render lock is held.
+    void renderEngine(uint32_t n, float* out, float* exhaustScratch);
+    uint32_t renderStartPhase(uint32_t n, float* out);
+    uint32_t renderStartCrossfade(StaticSoundPlayer& player, uint32_t fade, uint32_t length, uint32_t n, float* out);
+    uint32_t renderStopCrossfade(uint32_t fade, uint32_t n, float* out);
+    void endStopSound();
+    void slewTowardTargets(uint32_t n);
+
+    std::unique_ptr<ISoundGenerator> mainGenerator;
+    std::unique_ptr<GranularSynthesisSoundGenerator> decelerationGenerator;
+    std::unique_ptr<LoadSimulationProcessor> engineLoadProcessor;
+    std::unique_ptr<SteadyLoopSoundGenerator> exhaustGenerator;
+    std::unique_ptr<LoadSimulationProcessor> exhaustLoadProcessor;
+    std::unique_ptr<StaticSoundPlayer> startPlayer;
+    std::unique_ptr<StaticSoundPlayer> stopPlayer;
+    std::unique_ptr<StaticSoundPlayer> startAlternativePlayer;
+    int32_t mode = 1;
+    std::atomic<bool> useMainGenerator{true};
+    int32_t sampleRate = kSampleRate;
+    std::unique_ptr<float[]> engineBuffer;
+    std::unique_ptr<float[]> auxBuffer;
+    std::atomic<uint16_t> phaseFlags{0};
+    bool finished = true;
+    uint32_t startCrossfadeSamples = 4409;
+    uint32_t stopCrossfadeSamples = 13229;
+    float startRpm = 0.0f;
+    std::atomic<float> targetRpm{0.0f};
+    float rpm = 0.0f;
+    float rpmRatePerSecond = 1.0f;
+    float load = 0.0f;
+    std::atomic<float> targetLoad{0.0f};
+    bool alternativeStartActive = false;
+    std::atomic<bool> alternativeStartRequested{false};
+
+    // Whether the start crossfade was last fitted to the alternative start sound, so that
+    // startPlay can fit it again when the sound that plays is the other one.
+    bool startCrossfadeFitsAlternative = false;
+
+    std::mutex renderMutex;
+};

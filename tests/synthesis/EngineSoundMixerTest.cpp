@@ -1,0 +1,918 @@
+#include "synthesis/EngineSoundMixer.h"
+
+#include "synthesis/AllocationCounter.h"
+#include "synthesis/GranularSynthesisRuntimeSettings.h"
+#include "synthesis/GranularSynthesisSoundGenerator.h"
+#include "synthesis/LoadSimulationProcessor.h"
+#include "synthesis/LoadSimulationRuntimeSettings.h"
+#include "synthesis/SharedValue.h"
+#include "synthesis/StaticSoundPlayer.h"
+#include "synthesis/StaticSoundRuntimeSettings.h"
+#include "synthesis/SteadyLoopRuntimeSettings.h"
+#include "synthesis/SteadyLoopSoundGenerator.h"
+
+#include "support/CapturedLog.h"
+#include "support/SoundFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// Constant signals whose float values are exact: 16-bit sample / 32768.
+constexpr int16_t kStartValue = 16384;         // 0.5
+constexpr int16_t kAlternativeValue = -8192;   // -0.25
+constexpr int16_t kStopValue = -16384;         // -0.5
+constexpr int16_t kEngineValue = 8192;         // 0.25
+constexpr int16_t kDecelerationValue = -4096;  // -0.125
+constexpr int16_t kExhaustValue = 4096;        // 0.125
+
+float asFloat(int16_t value)
+{
+    return static_cast<float>(value) / 32768.0f;
+}
+
+StaticSoundRuntimeSettings constantSound(uint32_t numSamples, int16_t value, int fadeMs, int rpm = 0)
+{
+    StaticSoundRuntimeSettings sound;
+    sound.name = "sound.wav";
+    sound.format = 0;
+    sound.numSamples = numSamples;
+    if (numSamples > 0)
+    {
+        sound.bytes = numSamples * 2;
+        sound.pcmData.reset(new int16_t[numSamples]);
+        std::fill(sound.pcmData.get(), sound.pcmData.get() + numSamples, value);
+    }
+    sound.fadeMs = fadeMs;
+    sound.rpm = rpm;
+    return sound;
+}
+
+StaticSoundRuntimeSettings brokenOggSound()
+{
+    StaticSoundRuntimeSettings sound;
+    sound.name = "broken.ogg";
+    sound.format = 1;
+    sound.numSamples = 1000;
+    sound.bytes = 64;
+    sound.oggData.reset(new uint8_t[64]());
+    return sound;
+}
+
+StaticSoundRuntimeSettings oggSound(uint32_t frames, int fadeMs)
+{
+    const std::string ogg = encodeOgg(sineFrames(frames, 44100, {220.0}, 0.5), 1, 44100);
+    StaticSoundRuntimeSettings sound;
+    sound.name = "sound.ogg";
+    sound.format = 1;
+    sound.bytes = static_cast<uint32_t>(ogg.size());
+    sound.oggData.reset(new uint8_t[ogg.size()]);
+    std::memcpy(sound.oggData.get(), ogg.data(), ogg.size());
+    sound.numSamples = frames;
+    sound.fadeMs = fadeMs;
+    return sound;
+}
+
+LoopData constantLoop(int16_t value, float rpmMin, float rpmMax, float rpmRoot)
+{
+    constexpr uint32_t kSamples = 4096;
+    LoopData loop;
+    loop.name = "loop.wav";
+    loop.rpmMin = rpmMin;
+    loop.rpmMax = rpmMax;
+    loop.rpmRoot = rpmRoot;
+    loop.format = 0;
+    loop.numSamples = kSamples;
+    loop.bytes = kSamples * 2;
+    loop.pcmData.reset(new int16_t[kSamples]);
+    std::fill(loop.pcmData.get(), loop.pcmData.get() + kSamples, value);
+    return loop;
+}
+
+LoopData oggLoop(float rpmMin, float rpmMax, float rpmRoot)
+{
+    constexpr uint32_t kSamples = 22050;
+    const std::string ogg = encodeOgg(sineFrames(kSamples, 44100, {rpmRoot / 30.0}, 0.4), 1, 44100);
+    LoopData loop;
+    loop.name = "loop.ogg";
+    loop.rpmMin = rpmMin;
+    loop.rpmMax = rpmMax;
+    loop.rpmRoot = rpmRoot;
+    loop.format = 1;
+    loop.numSamples = kSamples;
+    loop.bytes = static_cast<uint32_t>(ogg.size());
+    loop.oggData.reset(new uint8_t[ogg.size()]);
+    std::memcpy(loop.oggData.get(), ogg.data(), ogg.size());
+    return loop;
+}
+
+// A ramp of 20 grains of 100 constant samples; window 0 repeats the nearest grain
+// unchanged, so the generator plays the constant.
+GranularSynthesisRuntimeSettings constantRamp(int16_t value, int rampType)
+{
+    GranularSynthesisRuntimeSettings ramp;
+    ramp.rampType = rampType;
+    ramp.windowSize = 0;
+    ramp.crossfade = 10;
+    ramp.samples.assign(2000, value);
+    for (int g = 0; g < 20; ++g)
+    {
+        GrainData grain;
+        grain.wavStartIndex = g * 100;
+        grain.wavEndIndex = g * 100 + 99;
+        grain.rpm = rampType == 0 ? 1000.0f + 100.0f * g : 2900.0f - 100.0f * g;
+        grain.enable = true;
+        ramp.grains.push_back(grain);
+    }
+    ramp.rpmMin = 1000.0f;
+    ramp.rpmMax = 2900.0f;
+    ramp.grainLengthMin = 100;
+    ramp.grainLengthMax = 100;
+    return ramp;
+}
+
+// The frame's model objects and a mixer over them. The defaults: a constant engine loop
+// for 1000..5000 RPM plus a constant exhaust loop, neutral load simulations, a start
+// sound of 2000 samples with a 10 ms (441-sample) crossfade and a stop sound of 3000
+// samples with a 20 ms (882-sample) crossfade.
+struct Rig
+{
+    Rig()
+    {
+        engineLoops.loops.push_back(constantLoop(kEngineValue, 1000.0f, 5000.0f, 3000.0f));
+        exhaustLoops.loops.push_back(constantLoop(kExhaustValue, 1000.0f, 5000.0f, 3000.0f));
+        start = constantSound(2000, kStartValue, 10, 2000);
+        startAlternative = constantSound(1500, kAlternativeValue, 10, 2500);
+        stop = constantSound(3000, kStopValue, 20);
+        acc = constantRamp(kEngineValue, 0);
+        dec = constantRamp(kDecelerationValue, 1);
+    }
+
+    bool configure(int mode)
+    {
+        return mixer.configure(mode, &acc, &dec, &engineLoops, &start, &startAlternative, &stop, &engineLoad,
+                               &exhaustLoad, &exhaustLoops, &fadeMaxTimeMs);
+    }
+
+    // Calls render with blocks of `block` samples until one delivers less (or `calls` ran).
+    std::vector<float> renderUntilShort(uint32_t block, int calls)
+    {
+        std::vector<float> all;
+        std::vector<float> buffer(block);
+        for (int c = 0; c < calls; ++c)
+        {
+            const uint32_t got = mixer.render(block, buffer.data());
+            all.insert(all.end(), buffer.begin(), buffer.begin() + got);
+            if (got < block)
+                break;
+        }
+        return all;
+    }
+
+    std::vector<float> renderBlocks(int calls, uint32_t block = 1024)
+    {
+        std::vector<float> all;
+        std::vector<float> buffer(block);
+        for (int c = 0; c < calls; ++c)
+        {
+            const uint32_t got = mixer.render(block, buffer.data());
+            EXPECT_EQ(block, got) << "call " << c;
+            all.insert(all.end(), buffer.begin(), buffer.begin() + got);
+        }
+        return all;
+    }
+
+    GranularSynthesisRuntimeSettings acc;
+    GranularSynthesisRuntimeSettings dec;
+    SteadyLoopRuntimeSettings engineLoops;
+    SteadyLoopRuntimeSettings exhaustLoops;
+    StaticSoundRuntimeSettings start;
+    StaticSoundRuntimeSettings startAlternative;
+    StaticSoundRuntimeSettings stop;
+    LoadSimulationRuntimeSettings engineLoad;
+    LoadSimulationRuntimeSettings exhaustLoad;
+    uint32_t fadeMaxTimeMs = 0;
+    // Last, so it goes before the settings it points at.
+    EngineSoundMixer mixer;
+};
+
+void appendConstant(std::vector<float>& out, uint32_t count, float value)
+{
+    out.insert(out.end(), count, value);
+}
+
+// A crossfade of `fade` samples from `from` to `to`, starting `done` samples in.
+void appendCrossfade(std::vector<float>& out, uint32_t done, uint32_t fade, float from, float to, bool equalPower)
+{
+    for (uint32_t k = done; k < fade; ++k)
+    {
+        float t = static_cast<float>(k) / static_cast<float>(fade);
+        float a = 1.0f - t;
+        if (equalPower)
+        {
+            t = std::sqrt(t);
+            a = std::sqrt(a);
+        }
+        out.push_back(a * from + t * to);
+    }
+}
+
+void expectSamples(const std::vector<float>& expected, const std::vector<float>& got, size_t offset = 0)
+{
+    ASSERT_LE(offset + expected.size(), got.size()) << "too few samples rendered";
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        if (got[offset + i] != expected[i])
+        {
+            ADD_FAILURE() << "sample " << offset + i << " is " << got[offset + i] << ", expected " << expected[i];
+            return;
+        }
+    }
+}
+
+const float kEngine = asFloat(kEngineValue) + asFloat(kExhaustValue);  // engine plus exhaust
+}
+
+// ---- Phases ----
+
+struct PhaseCase
+{
+    const char* name;
+    bool equalPower;
+};
+
+class EngineSoundMixerPhaseTest : public ::testing::TestWithParam<PhaseCase>
+{
+};
+
+TEST_P(EngineSoundMixerPhaseTest, StartCrossfadeEngineStopCrossfadeStopFinished)
+{
+    const bool equalPower = GetParam().equalPower;
+    Rig rig;
+    rig.start.useEqualPowerFade = equalPower;
+    rig.stop.useEqualPowerFade = equalPower;
+    ASSERT_TRUE(rig.configure(2));
+    EXPECT_EQ(441u, rig.mixer.getStartCrossfadeSamples());
+    EXPECT_EQ(882u, rig.mixer.getStopCrossfadeSamples());
+    rig.mixer.setRpm(3000.0f);
+    rig.mixer.startPlay();
+    EXPECT_TRUE(rig.mixer.isStartPhase());
+
+    // Start sound, its last 441 samples crossfaded into engine plus exhaust.
+    const std::vector<float> started = rig.renderBlocks(4);
+    std::vector<float> expected;
+    appendConstant(expected, 2000 - 441, asFloat(kStartValue));
+    appendCrossfade(expected, 0, 441, asFloat(kStartValue), kEngine, equalPower);
+    appendConstant(expected, 4096 - 2000, kEngine);
+    expectSamples(expected, started);
+    EXPECT_FALSE(rig.mixer.isStartPhase());
+
+    // Stop: the engine crossfades into the stop sound, which plays to its end.
+    rig.mixer.requestStop();
+    EXPECT_TRUE(rig.mixer.isStopPhase());
+    const std::vector<float> stopped = rig.renderUntilShort(1024, 10);
+    expected.clear();
+    appendCrossfade(expected, 0, 882, kEngine, asFloat(kStopValue), equalPower);
+    appendConstant(expected, 3000 - 882, asFloat(kStopValue));
+    ASSERT_EQ(expected.size(), stopped.size()) << "the stop sound ends playback after its last sample";
+    expectSamples(expected, stopped);
+
+    EXPECT_TRUE(rig.mixer.isFinished());
+    EXPECT_FALSE(rig.mixer.isStopPhase());
+    std::vector<float> buffer(1024, 7.0f);
+    EXPECT_EQ(0u, rig.mixer.render(1024, buffer.data())) << "nothing until the next startPlay";
+    EXPECT_EQ(0u, rig.mixer.getStartPlayer()->getPosition()) << "start sound rewound";
+    EXPECT_EQ(0u, rig.mixer.getStopPlayer()->getPosition()) << "stop sound rewound";
+
+    // A new start plays the same way again.
+    rig.mixer.startPlay();
+    expectSamples(std::vector<float>(1000, asFloat(kStartValue)), rig.renderBlocks(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fades, EngineSoundMixerPhaseTest,
+                         ::testing::Values(PhaseCase{"Linear", false}, PhaseCase{"EqualPower", true}),
+                         [](const ::testing::TestParamInfo<PhaseCase>& info) { return std::string(info.param.name); });
+
+TEST(EngineSoundMixerTest, SoundsWithoutSamplesFadeFromAndIntoSilence)
+{
+    Rig rig;
+    rig.start = constantSound(0, 0, 10);
+    rig.stop = constantSound(0, 0, 20);
+    ASSERT_TRUE(rig.configure(2));
+    EXPECT_EQ(441u, rig.mixer.getStartPlayer()->getSilenceLength());
+    EXPECT_EQ(882u, rig.mixer.getStopPlayer()->getSilenceLength());
+    rig.mixer.startPlay();
+
+    std::vector<float> expected;
+    appendCrossfade(expected, 0, 441, 0.0f, kEngine, false);
+    appendConstant(expected, 1024 - 441, kEngine);
+    expectSamples(expected, rig.renderBlocks(1));
+
+    rig.mixer.requestStop();
+    expected.clear();
+    appendCrossfade(expected, 0, 882, kEngine, 0.0f, false);
+    expectSamples(expected, rig.renderUntilShort(1024, 10));
+    EXPECT_TRUE(rig.mixer.isFinished());
+}
+
+TEST(EngineSoundMixerTest, ZeroCrossfadePlaysTheStartSoundWholeThenTheEngine)
+{
+    Rig rig;
+    rig.start = constantSound(1500, kStartValue, 0);
+    ASSERT_TRUE(rig.configure(2));
+    EXPECT_EQ(0u, rig.mixer.getStartCrossfadeSamples());
+    rig.mixer.startPlay();
+    std::vector<float> expected;
+    appendConstant(expected, 1500, asFloat(kStartValue));
+    appendConstant(expected, 548, kEngine);
+    expectSamples(expected, rig.renderBlocks(2));
+}
+
+TEST(EngineSoundMixerTest, ZeroSampleStartSoundWithoutFadeGoesStraightToTheEngine)
+{
+    Rig rig;
+    rig.start = constantSound(0, 0, 0);
+    ASSERT_TRUE(rig.configure(2));
+    rig.mixer.startPlay();
+    expectSamples(std::vector<float>(1024, kEngine), rig.renderBlocks(1));
+}
+
+TEST(EngineSoundMixerTest, CrossfadeLongerThanTheSoundCoversTheWholeSound)
+{
+    Rig rig;
+    rig.start = constantSound(441, kStartValue, 50);  // 50 ms = 2205 samples
+    rig.stop = constantSound(882, kStopValue, 100);
+    CapturedLog log;
+    ASSERT_TRUE(rig.configure(2));
+    EXPECT_EQ("> Warning: Crossfade-time between stop and engine sound longer than start sound (100ms > 20ms). "
+              "Set to the duration of the stop sound.\n"
+              "> Warning: Crossfade-time between start and engine sound longer than start sound (50ms > 10ms). "
+              "Set to the duration of the start sound.\n",
+              log.warned);
+    EXPECT_EQ(441u, rig.mixer.getStartCrossfadeSamples());
+    EXPECT_EQ(882u, rig.mixer.getStopCrossfadeSamples());
+
+    rig.mixer.startPlay();
+    std::vector<float> expected;
+    appendCrossfade(expected, 0, 441, asFloat(kStartValue), kEngine, false);
+    appendConstant(expected, 1024 - 441, kEngine);
+    expectSamples(expected, rig.renderBlocks(1));
+}
+
+TEST(EngineSoundMixerTest, StopRequestCutsTheStartPhaseShort)
+{
+    Rig rig;
+    ASSERT_TRUE(rig.configure(2));
+    rig.mixer.startPlay();
+    rig.renderBlocks(1);  // inside the start sound
+    rig.mixer.requestStop();
+    EXPECT_FALSE(rig.mixer.isStartPhase());
+    EXPECT_TRUE(rig.mixer.isStopPhase());
+    rig.mixer.requestStop();  // a second request changes nothing
+    std::vector<float> expected;
+    appendCrossfade(expected, 0, 882, kEngine, asFloat(kStopValue), false);
+    expectSamples(expected, rig.renderBlocks(1));
+}
+
+TEST(EngineSoundMixerTest, RenderSplitsLongRequestsIntoBlocks)
+{
+    // One call over everything: the phases follow each other inside it.
+    Rig rig;
+    ASSERT_TRUE(rig.configure(2));
+    rig.mixer.startPlay();
+    std::vector<float> all(5000);
+    ASSERT_EQ(5000u, rig.mixer.render(5000, all.data()));
+    std::vector<float> expected;
+    appendConstant(expected, 2000 - 441, asFloat(kStartValue));
+    appendCrossfade(expected, 0, 441, asFloat(kStartValue), kEngine, false);
+    appendConstant(expected, 3000, kEngine);
+    expectSamples(expected, all);
+}
+
+TEST(EngineSoundMixerTest, AlternativeStartSoundPlaysWhenRequested)
+{
+    Rig rig;
+    rig.mixer.setAlternativeStartRequested(true);
+    ASSERT_TRUE(rig.configure(2));
+    rig.mixer.startPlay();
+    EXPECT_TRUE(rig.mixer.isAlternativeStartActive());
+    std::vector<float> expected;
+    appendConstant(expected, 1500 - 441, asFloat(kAlternativeValue));
+    appendCrossfade(expected, 0, 441, asFloat(kAlternativeValue), kEngine, false);
+    appendConstant(expected, 2048 - 1500, kEngine);
+    expectSamples(expected, rig.renderBlocks(2));
+
+    // An alternative sound without samples is never the one in use.
+    Rig empty;
+    empty.startAlternative = constantSound(0, 0, 10);
+    empty.mixer.setAlternativeStartRequested(true);
+    ASSERT_TRUE(empty.configure(2));
+    empty.mixer.startPlay();
+    expectSamples(std::vector<float>(1024, asFloat(kStartValue)), empty.renderBlocks(1));
+}
+
+// ---- Configure ----
+
+TEST(EngineSoundMixerTest, ConfigureAcceptsOnlyPlayableSounds)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(Rig&);
+        int mode;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"steady loops", [](Rig&) {}, 2, true},
+        {"granular ramps", [](Rig&) {}, 1, true},
+        {"no engine loops", [](Rig& r) { r.engineLoops.loops.clear(); }, 2, false},
+        {"loop without samples", [](Rig& r) { r.engineLoops.loops[0].numSamples = 0; }, 2, false},
+        {"loop without data", [](Rig& r) { r.engineLoops.loops[0].pcmData.reset(); }, 2, false},
+        {"deceleration ramp alone", [](Rig& r) { r.acc.grains.clear(); }, 1, true},
+        {"no valid ramp", [](Rig& r) { r.acc.grains.clear(); r.dec.crossfade = 500; }, 1, false},
+        {"unknown mode", [](Rig&) {}, 3, false},
+        {"broken start sound", [](Rig& r) { r.start = brokenOggSound(); }, 2, false},
+        {"broken stop sound", [](Rig& r) { r.stop = brokenOggSound(); }, 2, false},
+        {"broken alternative start sound", [](Rig& r) { r.startAlternative = brokenOggSound(); }, 2, true},
+        {"broken exhaust loop", [](Rig& r) { r.exhaustLoops.loops[0] = oggLoop(1000, 5000, 3000); r.exhaustLoops.loops[0].oggData[0] = 0; }, 2, true},
+    };
+    for (const Case& c : cases)
+    {
+        Rig rig;
+        c.change(rig);
+        CapturedLog log;
+        EXPECT_EQ(c.ok, rig.configure(c.mode)) << c.name;
+    }
+}
+
+TEST(EngineSoundMixerTest, RefusedConfigureKeepsCrossfadesAndDropsRefusedPlayers)
+{
+    Rig rig;
+    rig.fadeMaxTimeMs = 1000;
+    ASSERT_TRUE(rig.configure(2));
+    const float rate = rig.mixer.getRpmRatePerSecond();
+    EXPECT_FLOAT_EQ(4000.0f, rate);
+    EXPECT_EQ(2000.0f, rig.mixer.getStartRpm());
+
+    rig.start = constantSound(2000, kStartValue, 30, 3000);
+    rig.stop = brokenOggSound();
+    CapturedLog log;
+    EXPECT_FALSE(rig.configure(2));
+    EXPECT_NE(std::string::npos, log.errors.find("Ogg Vorbis decoder failed to initialize (is the ogg data broken?) "
+                                                 "'broken.ogg'\n"));
+    EXPECT_EQ(nullptr, rig.mixer.getStopPlayer());
+    EXPECT_NE(nullptr, rig.mixer.getStartPlayer());
+    EXPECT_EQ(441u, rig.mixer.getStartCrossfadeSamples());
+    EXPECT_EQ(882u, rig.mixer.getStopCrossfadeSamples());
+    EXPECT_EQ(2000.0f, rig.mixer.getStartRpm());
+    EXPECT_EQ(rate, rig.mixer.getRpmRatePerSecond());
+
+    rig.startAlternative = brokenOggSound();
+    rig.stop = constantSound(3000, kStopValue, 20);
+    EXPECT_TRUE(rig.configure(2));
+    EXPECT_EQ(nullptr, rig.mixer.getStartAlternativePlayer());
+    EXPECT_EQ(1323u, rig.mixer.getStartCrossfadeSamples());
+    EXPECT_EQ(3000.0f, rig.mixer.getStartRpm());
+}
+
+TEST(EngineSoundMixerTest, ModeChangeReplacesTheMainGenerator)
+{
+    Rig rig;
+    EXPECT_EQ(nullptr, rig.mixer.getDecelerationGenerator());
+    ASSERT_TRUE(rig.configure(1));
+    EXPECT_NE(nullptr, dynamic_cast<GranularSynthesisSoundGenerator*>(rig.mixer.getMainGenerator()));
+    EXPECT_NE(nullptr, rig.mixer.getDecelerationGenerator());
+    ASSERT_TRUE(rig.configure(2));
+    EXPECT_NE(nullptr, dynamic_cast<SteadyLoopSoundGenerator*>(rig.mixer.getMainGenerator()));
+    EXPECT_NE(nullptr, rig.mixer.getDecelerationGenerator()) << "kept, never played in steady-loop mode";
+    EXPECT_EQ(2, rig.mixer.getMode());
+
+    // Loops refused in a new mode: an empty steady-loop generator, which plays silence.
+    ASSERT_TRUE(rig.configure(1));
+    rig.engineLoops.loops.clear();
+    EXPECT_FALSE(rig.configure(2));
+    ASSERT_NE(nullptr, rig.mixer.getMainGenerator());
+    EXPECT_EQ(0.0f, rig.mixer.getMainGenerator()->getMaxRpm());
+
+    EXPECT_FALSE(rig.configure(3));
+    EXPECT_EQ(nullptr, rig.mixer.getMainGenerator());
+}
+
+TEST(EngineSoundMixerTest, StartRpmAndRateComeFromTheActiveGeneratorRange)
+{
+    struct Case
+    {
+        int soundRpm;
+        uint32_t fadeMaxTimeMs;
+        float startRpm;
+        float rate;
+    };
+    // Loops cover 1000..5000 RPM.
+    const Case cases[] = {
+        {2000, 1000, 2000.0f, 4000.0f},
+        {500, 2000, 1000.0f, 2000.0f},
+        {9000, 0, 5000.0f, 4000.0f * 1000.0f / 3000.0f},  // frame fade time 0: 3000 ms
+        {0, 4000, 1000.0f, 1000.0f},
+    };
+    for (const Case& c : cases)
+    {
+        Rig rig;
+        rig.start.rpm = c.soundRpm;
+        rig.fadeMaxTimeMs = c.fadeMaxTimeMs;
+        ASSERT_TRUE(rig.configure(2));
+        EXPECT_EQ(c.startRpm, rig.mixer.getStartRpm()) << c.soundRpm;
+        EXPECT_FLOAT_EQ(c.rate, rig.mixer.getRpmRatePerSecond()) << c.fadeMaxTimeMs;
+    }
+}
+
+// ---- RPM and load ----
+
+TEST(EngineSoundMixerTest, RpmIsHeldDuringTheStartAndSlewsPerEngineBlock)
+{
+    Rig rig;
+    rig.fadeMaxTimeMs = 1000;  // 4000 RPM over the range of 4000: 4000 RPM per second
+    rig.start = constantSound(2048, kStartValue, 0, 2000);
+    ASSERT_TRUE(rig.configure(2));
+    rig.mixer.setRpm(9000.0f);
+    EXPECT_EQ(5000.0f, rig.mixer.getTargetRpm()) << "limited to the loops' range";
+    rig.mixer.setRpm(10.0f);
+    EXPECT_EQ(1000.0f, rig.mixer.getTargetRpm());
+    rig.mixer.setRpm(4000.0f);
+    rig.mixer.startPlay();
+
+    // Start sound (2048 samples, no crossfade): the RPM stays at the start RPM.
+    rig.renderBlocks(1);
+    EXPECT_EQ(2000.0f, rig.mixer.getRpm());
+    rig.renderBlocks(1);
+    EXPECT_EQ(2000.0f, rig.mixer.getRpm());
+
+    // From here on every call is one engine block: each moves the RPM by
+    // 1024 * 4000 / 44100, the last one stops at the target.
+    float expected = 2000.0f;
+    const float step = 1024.0f * 4000.0f * (1.0f / 44100.0f);
+    for (int block = 0; block < 30 && expected != 4000.0f; ++block)
+    {
+        rig.renderBlocks(1);
+        expected = std::min(expected + step, 4000.0f);
+        ASSERT_EQ(expected, rig.mixer.getRpm()) << "block " << block;
+    }
+    ASSERT_EQ(4000.0f, expected);
+
+    // A short block moves it by its own length.
+    rig.mixer.setRpm(1000.0f);
+    rig.renderBlocks(1, 100);
+    EXPECT_EQ(4000.0f - 100.0f * 4000.0f * (1.0f / 44100.0f), rig.mixer.getRpm());
+
+    // Frozen in the stop phase.
+    const float frozen = rig.mixer.getRpm();
+    rig.mixer.requestStop();
+    rig.renderBlocks(2);
+    EXPECT_EQ(frozen, rig.mixer.getRpm());
+}
+
+TEST(EngineSoundMixerTest, LoadSlewsByAFifthPerBlockAndNegativeLoadSelectsDeceleration)
+{
+    Rig rig;
+    rig.start = constantSound(0, 0, 0);
+    ASSERT_TRUE(rig.configure(1));
+    rig.mixer.setUseMainGenerator(true);
+    rig.mixer.setRpm(2000.0f);
+    rig.mixer.setTargetLoad(1.0f);
+    rig.mixer.startPlay();
+    for (int block = 0; block < 5; ++block)
+        rig.renderBlocks(1);
+    EXPECT_EQ(1.0f, rig.mixer.getLoad());
+
+    // From +1 to -1: 10 blocks of 0.2 (in f32 the tenth ends at -0.99999994, an eleventh
+    // step of 6e-8 lands on -1); as soon as the load is negative the deceleration ramp plays.
+    rig.mixer.setTargetLoad(-1.0f);
+    float expected = 1.0f;
+    int blocks = 0;
+    while (rig.mixer.getLoad() != -1.0f && blocks < 20)
+    {
+        const bool decelerating = rig.mixer.getLoad() < 0.0f;
+        const std::vector<float> block = rig.renderBlocks(1);
+        ++blocks;
+        expected = std::max(expected - 0.2f, -1.0f);
+        EXPECT_EQ(expected, rig.mixer.getLoad()) << "block " << blocks;
+        EXPECT_EQ(decelerating ? asFloat(kDecelerationValue) + asFloat(kExhaustValue) : kEngine, block[0])
+            << "block " << blocks;
+        EXPECT_EQ(!decelerating, rig.mixer.getUseMainGenerator());
+    }
+    EXPECT_EQ(11, blocks);
+}
+
+TEST(EngineSoundMixerTest, SteadyLoopModeNeverPlaysTheDecelerationGenerator)
+{
+    Rig rig;
+    rig.start = constantSound(0, 0, 0);
+    ASSERT_TRUE(rig.configure(1));  // makes the deceleration generator
+    ASSERT_TRUE(rig.configure(2));
+    rig.mixer.setTargetLoad(-1.0f);
+    rig.mixer.startPlay();
+    const std::vector<float> out = rig.renderBlocks(8);
+    EXPECT_EQ(-1.0f, rig.mixer.getLoad());
+    EXPECT_TRUE(rig.mixer.getUseMainGenerator());
+    EXPECT_EQ(kEngine, out.back());
+}
+
+TEST(EngineSoundMixerTest, EngineAndExhaustGoThroughTheirOwnLoadSimulation)
+{
+    Rig rig;
+    rig.start = constantSound(0, 0, 0);
+    // Engine: half the gain at every load; exhaust: a quarter.
+    for (LoadPoint& point : rig.engineLoad.loadPoints)
+        point.gainDb = 20.0f * std::log10(0.5f);
+    rig.exhaustLoad.outputGain = 0.25f;
+    ASSERT_TRUE(rig.configure(2));
+    rig.mixer.startPlay();
+    const std::vector<float> out = rig.renderBlocks(1);
+    const float expected = asFloat(kEngineValue) * std::pow(10.0f, 20.0f * std::log10(0.5f) * 0.05f) +
+                           asFloat(kExhaustValue) * 0.25f;
+    EXPECT_NEAR(expected, out[0], 1e-6f);
+    EXPECT_EQ(out[0], out[1023]);
+}
+
+TEST(EngineSoundMixerTest, MissingEngineGeneratorRendersSilencePlusExhaust)
+{
+    Rig rig;
+    rig.start = constantSound(0, 0, 0);
+    ASSERT_TRUE(rig.configure(2));
+    EXPECT_FALSE(rig.configure(3));
+    rig.mixer.startPlay();
+    expectSamples(std::vector<float>(1024, asFloat(kExhaustValue)), rig.renderBlocks(1));
+}
+
+// ---- Faults ----
+
+TEST(EngineSoundMixerTest, ShortAlternativeStartSoundGetsACrossfadeFittedToIt)
+{
+    // configure fits the crossfade (50 ms, 2205 samples) to the long start sound; the
+    // request taken over by startPlay then makes the 1000-sample alternative sound play.
+    Rig rig;
+    rig.start = constantSound(5000, kStartValue, 50);
+    rig.startAlternative = constantSound(1000, kAlternativeValue, 50);
+    ASSERT_TRUE(rig.configure(2));
+    EXPECT_EQ(2205u, rig.mixer.getStartCrossfadeSamples());
+
+    rig.mixer.setAlternativeStartRequested(true);
+    CapturedLog log;
+    rig.mixer.startPlay();
+    EXPECT_EQ(1000u, rig.mixer.getStartCrossfadeSamples());
+    EXPECT_EQ("> Warning: Crossfade-time between start and engine sound longer than start sound (50ms > 22ms). "
+              "Set to the duration of the start sound.\n",
+              log.warned);
+    std::vector<float> expected;
+    appendCrossfade(expected, 0, 1000, asFloat(kAlternativeValue), kEngine, false);
+    appendConstant(expected, 24, kEngine);
+    expectSamples(expected, rig.renderBlocks(1));
+
+    // Back to the main start sound: fitted to it again.
+    rig.mixer.setAlternativeStartRequested(false);
+    rig.mixer.startPlay();
+    EXPECT_EQ(2205u, rig.mixer.getStartCrossfadeSamples());
+    expectSamples(std::vector<float>(1024, asFloat(kStartValue)), rig.renderBlocks(1));
+}
+
+TEST(EngineSoundMixerTest, FadeTimesAreClampedBeforeTheyBecomeSampleCounts)
+{
+    struct Case
+    {
+        int fadeMs;
+        uint32_t samples;
+    };
+    // A sound without samples takes the whole fade as silence, so the count shows unclamped.
+    const Case cases[] = {
+        {-5, 0},
+        {INT_MIN, 0},
+        {97391, 4294943},    // the longest that fits: 97391 * 44100 < 2^32
+        {97392, 4294943},    // 97392 * 44100 would wrap to 19 samples
+        {100000, 4294943},   // would wrap to 115032
+        {INT_MAX, 4294943},
+    };
+    for (const Case& c : cases)
+    {
+        Rig rig;
+        rig.start = constantSound(0, 0, c.fadeMs);
+        rig.stop = constantSound(0, 0, c.fadeMs);
+        ASSERT_TRUE(rig.configure(2));
+        EXPECT_EQ(c.samples, rig.mixer.getStartCrossfadeSamples()) << c.fadeMs;
+        EXPECT_EQ(c.samples, rig.mixer.getStartPlayer()->getSilenceLength()) << c.fadeMs;
+        EXPECT_EQ(c.samples, rig.mixer.getStopCrossfadeSamples()) << c.fadeMs;
+    }
+
+    Rig rig;
+    rig.start = constantSound(0, 0, 0);
+    ASSERT_TRUE(rig.configure(2));
+    rig.mixer.setStartCrossfadeTime(UINT32_MAX);
+    EXPECT_EQ(4294943u, rig.mixer.getStartCrossfadeSamples());
+    rig.mixer.setStartCrossfadeTime(100);
+    EXPECT_EQ(4410u, rig.mixer.getStartCrossfadeSamples());
+    EXPECT_EQ(4410u, rig.mixer.getStartPlayer()->getSilenceLength());
+
+    // A sound with samples still caps the clamped fade at its length, naming the time given.
+    Rig capped;
+    capped.start = constantSound(2000, kStartValue, INT_MAX);
+    CapturedLog log;
+    ASSERT_TRUE(capped.configure(2));
+    EXPECT_EQ(2000u, capped.mixer.getStartCrossfadeSamples());
+    EXPECT_NE(std::string::npos, log.warned.find("(2147483647ms > 45ms)"));
+}
+
+TEST(EngineSoundMixerTest, StopRequestWithoutStopSoundEndsPlaybackAtOnce)
+{
+    Rig rig;
+    ASSERT_TRUE(rig.configure(2));
+    rig.mixer.startPlay();
+    rig.renderBlocks(3);
+    // A configure while playing refuses the stop sound and drops its player.
+    rig.stop = brokenOggSound();
+    CapturedLog log;
+    EXPECT_FALSE(rig.configure(2));
+    ASSERT_EQ(nullptr, rig.mixer.getStopPlayer());
+
+    rig.mixer.requestStop();
+    EXPECT_TRUE(rig.mixer.isFinished());
+    std::vector<float> buffer(1024);
+    EXPECT_EQ(0u, rig.mixer.render(1024, buffer.data()));
+    EXPECT_EQ(0u, rig.mixer.getStartPlayer()->getPosition()) << "start sound rewound";
+}
+
+TEST(EngineSoundMixerTest, PlayersDroppedWhilePlayingEndTheirPhase)
+{
+    // Stop sound dropped during the stop crossfade: playback ends.
+    Rig stopping;
+    ASSERT_TRUE(stopping.configure(2));
+    stopping.mixer.startPlay();
+    stopping.renderBlocks(3);
+    stopping.mixer.requestStop();
+    stopping.renderBlocks(1, 100);
+    stopping.stop = brokenOggSound();
+    {
+        CapturedLog log;
+        EXPECT_FALSE(stopping.configure(2));
+    }
+    std::vector<float> buffer(1024);
+    EXPECT_EQ(0u, stopping.mixer.render(1024, buffer.data()));
+    EXPECT_TRUE(stopping.mixer.isFinished());
+
+    // Start sound dropped during the start phase: the engine follows at once.
+    Rig starting;
+    ASSERT_TRUE(starting.configure(2));
+    starting.mixer.startPlay();
+    starting.renderBlocks(1, 100);
+    starting.start = brokenOggSound();
+    {
+        CapturedLog log;
+        EXPECT_FALSE(starting.configure(2));
+    }
+    expectSamples(std::vector<float>(1024, kEngine), starting.renderBlocks(1));
+}
+
+TEST(EngineSoundMixerTest, ShorterSoundsAfterARefusedConfigureNeverOutlastTheirCrossfade)
+{
+    // The refused configure keeps the crossfades of 2205 and 4410 samples but the players
+    // now play sounds of 500 and 600 samples: the phases still end.
+    Rig rig;
+    rig.start = constantSound(5000, kStartValue, 50);
+    rig.stop = constantSound(5000, kStopValue, 100);
+    ASSERT_TRUE(rig.configure(2));
+    rig.start = constantSound(500, kStartValue, 50);
+    rig.stop = constantSound(600, kStopValue, 100);
+    const SteadyLoopRuntimeSettings noLoops;
+    EXPECT_FALSE(rig.mixer.configure(2, &rig.acc, &rig.dec, &noLoops, &rig.start, &rig.startAlternative, &rig.stop,
+                                     &rig.engineLoad, &rig.exhaustLoad, &rig.exhaustLoops, &rig.fadeMaxTimeMs));
+    EXPECT_EQ(2205u, rig.mixer.getStartCrossfadeSamples());
+
+    rig.mixer.startPlay();
+    std::vector<float> expected;
+    appendCrossfade(expected, 0, 500, asFloat(kStartValue), kEngine, false);
+    appendConstant(expected, 524, kEngine);
+    expectSamples(expected, rig.renderBlocks(1));
+    rig.mixer.requestStop();
+    EXPECT_EQ(600u, rig.renderUntilShort(1024, 10).size());
+    EXPECT_TRUE(rig.mixer.isFinished());
+}
+
+// ---- Real-time rules ----
+
+TEST(EngineSoundMixerTest, RenderAllocatesNothingAfterConfigure)
+{
+    for (int mode : {1, 2})
+    {
+        Rig rig;
+        rig.start = oggSound(3000, 20);
+        rig.stop = oggSound(4000, 30);
+        rig.engineLoops.loops.clear();
+        rig.engineLoops.loops.push_back(oggLoop(800, 2600, 1500));
+        rig.engineLoops.loops.push_back(oggLoop(2000, 6000, 3500));
+        rig.exhaustLoops.loops.clear();
+        rig.exhaustLoops.loops.push_back(oggLoop(800, 6000, 3000));
+        for (LoadPoint& point : rig.engineLoad.loadPoints)
+            point.bands = {{100.0f, 3.0f, 1.0f}, {1000.0f, -6.0f, 2.0f}};
+        ASSERT_TRUE(rig.configure(mode));
+        rig.mixer.startSources();
+        rig.mixer.setRpm(1500.0f);
+        rig.mixer.startPlay();
+        std::vector<float> buffer(1024);
+
+        uint64_t allocations = 0;
+        uint32_t delivered = 0;
+        {
+            AllocationCounter counter;
+            for (int block = 0; block < 60; ++block)
+            {
+                rig.mixer.setRpm(1000.0f + 80.0f * static_cast<float>(block));
+                rig.mixer.setTargetLoad(block % 20 < 10 ? 1.0f : -1.0f);
+                delivered += rig.mixer.render(block % 3 == 0 ? 1024 : 700, buffer.data());
+            }
+            rig.mixer.requestStop();
+            for (int block = 0; block < 20; ++block)
+                delivered += rig.mixer.render(1024, buffer.data());
+            allocations = counter.count();
+        }
+        EXPECT_EQ(0u, allocations) << "mode " << mode;
+        EXPECT_TRUE(rig.mixer.isFinished()) << "mode " << mode;
+        EXPECT_GT(delivered, 60u * 700u);
+        rig.mixer.stopSources();
+    }
+}
+
+TEST(EngineSoundMixerTest, SettingsAndTargetsChangeWhileAnotherThreadRenders)
+{
+    Rig rig;
+    rig.startAlternative = constantSound(800, kAlternativeValue, 5, 1500);
+    ASSERT_TRUE(rig.configure(2));
+    rig.mixer.startSources();
+    rig.mixer.setRpm(2000.0f);
+    rig.mixer.startPlay();
+
+    std::atomic<bool> rendering{false};
+    std::atomic<bool> badSample{false};
+    std::thread audio([&] {
+        std::vector<float> buffer(1024);
+        for (int block = 0; block < 4000; ++block)
+        {
+            const uint32_t got = rig.mixer.render(1024, buffer.data());
+            for (uint32_t i = 0; i < got; ++i)
+            {
+                if (!std::isfinite(buffer[i]) || std::fabs(buffer[i]) > 4.0f)
+                    badSample.store(true);
+            }
+            rendering.store(true);
+        }
+    });
+    while (!rendering.load())
+        std::this_thread::yield();
+
+    for (int i = 0; i < 300; ++i)
+    {
+        rig.mixer.setUseMainGenerator(true);
+        rig.mixer.setRpm(1000.0f + static_cast<float>((i * 37) % 4000));
+        rig.mixer.setTargetLoad(static_cast<float>(i % 21 - 10) * 0.1f);
+        rig.mixer.setAlternativeStartRequested(i % 3 == 0);
+        // The load panel's edits: single values stored atomically, lists re-attached.
+        storeSharedValue(rig.engineLoad.inputGain, i % 2 == 0 ? 1.0f : 0.8f);
+        rig.engineLoad.setLoadPointGainDb(0.0f, static_cast<float>(i % 7) - 3.0f);
+        rig.mixer.getEngineLoadProcessor()->setSettings(&rig.engineLoad);
+        switch (i % 10)
+        {
+        case 0:
+            rig.configure(i % 20 == 0 ? 1 : 2);
+            break;
+        case 3:
+            rig.mixer.startPlay();
+            break;
+        case 5:
+            rig.mixer.requestStop();
+            break;
+        case 7:
+            rig.mixer.setStartCrossfadeTime(static_cast<uint32_t>(i % 50));
+            break;
+        case 8: {
+            std::unique_lock<std::mutex> lock = rig.mixer.lockRender();
+            const SteadyLoopSoundGenerator* exhaust = rig.mixer.getExhaustGenerator();
+            EXPECT_LE(exhaust->getVoiceA().loopIndex, 0);
+            break;
+        }
+        case 9:
+            rig.mixer.stopSources();
+            rig.mixer.startSources();
+            break;
+        default:
+            break;
+        }
+    }
+    audio.join();
+    EXPECT_FALSE(badSample.load());
+    rig.mixer.stopSources();
+}
