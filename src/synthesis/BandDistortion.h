@@ -14,6 +14,8 @@ struct BandDistortion
     // Pass-through, with no filter state advancing, while the crossovers do not describe
     // three bands (low above high, or either at or below 0 Hz).
     void process(float& x);
+    // process on every sample of a block.
+    void processBlock(float* samples, uint32_t count);
 
     void flushNonFiniteState();
 

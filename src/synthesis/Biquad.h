@@ -80,6 +80,11 @@ struct Equalizer
                 sample = f.filter(sample);
     }
 
+    // process on every sample of a block, with the same arithmetic per sample. Filters
+    // run side by side, each one sample behind the one before it, so the cascade is not
+    // one long chain of dependent operations per sample.
+    void processBlock(float* samples, uint32_t count);
+
     // Biquad::flushNonFiniteState on every filter.
     void flushNonFiniteState();
 };

@@ -80,3 +80,72 @@ void DistortionCurve::apply(float& x) const
         break;
     }
 }
+
+void DistortionCurve::applyBlock(float* samples, uint32_t count) const
+{
+    if (drive == 0.0f || type > 8)
+        return;
+    const float p = param;
+    switch (type)
+    {
+    case 0:
+    {
+        const float limit = 1.0f / p;
+        const float scale = p * kPi;
+        const float norm = std::sin(p * kPi);
+        for (uint32_t n = 0; n < count; ++n)
+        {
+            const float x = samples[n];
+            samples[n] = x >= limit ? 1.0f : std::sin(scale * x) / norm;
+        }
+        break;
+    }
+    case 1:
+        for (uint32_t n = 0; n < count; ++n)
+            samples[n] = kTwoOverPi * std::atan(p * samples[n]);
+        break;
+    case 2:
+        for (uint32_t n = 0; n < count; ++n)
+        {
+            const float x = samples[n];
+            samples[n] = x >= 0.0f ? std::min(x, p) / p : std::max(x, -p) / p;
+        }
+        break;
+    case 3:
+        for (uint32_t n = 0; n < count; ++n)
+        {
+            const float x = samples[n];
+            samples[n] = x / (x * x + p);
+        }
+        break;
+    case 4:
+        for (uint32_t n = 0; n < count; ++n)
+            samples[n] = p * samples[n] * samples[n];
+        break;
+    case 5:
+    {
+        const float offset = std::sin(p);
+        for (uint32_t n = 0; n < count; ++n)
+            samples[n] = samples[n] / (offset + std::fabs(samples[n]));
+        break;
+    }
+    case 6:
+    {
+        const float a = std::min(p, 0.999f);
+        const float k = 2.0f * a / (1.0f - a);
+        const float onePlusK = 1.0f + k;
+        for (uint32_t n = 0; n < count; ++n)
+            samples[n] = onePlusK * samples[n] / (1.0f + k * std::fabs(samples[n]));
+        break;
+    }
+    case 8:
+        for (uint32_t n = 0; n < count; ++n)
+        {
+            const float x = samples[n];
+            samples[n] = 3.0f * p * x - p * x * x * x;
+        }
+        break;
+    default:  // 7: unshaped
+        break;
+    }
+}

@@ -16,4 +16,6 @@ struct DistortionCurve
 
     // Shapes one sample; unchanged when drive is 0 or the type is above 8.
     void apply(float& x) const;
+    // apply on every sample of a block, with what only depends on param worked out once.
+    void applyBlock(float* samples, uint32_t count) const;
 };

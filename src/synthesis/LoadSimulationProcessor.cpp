@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <xmmintrin.h>
+#define SONOVAR_LOADSIM_MXCSR 1
+#endif
+
 namespace
 {
 constexpr float kLn10 = 2.30258509f;
@@ -17,6 +22,24 @@ float clampDrive(float drive)
         return 0.0f;
     return std::min(drive, 1.0f);
 }
+
+// Subnormal numbers flushed to zero for the lifetime of the object, the previous mode
+// restored afterwards. A decaying filter tail otherwise settles into subnormal values
+// that it keeps cycling through in silence, and on many processors every operation on
+// them costs a hundred cycles or more.
+class SubnormalsFlushed
+{
+public:
+#if SONOVAR_LOADSIM_MXCSR
+    SubnormalsFlushed() : saved(_mm_getcsr()) { _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero); }
+    ~SubnormalsFlushed() { _mm_setcsr(saved); }
+
+private:
+    static constexpr unsigned kFlushToZero = 0x8000;
+    static constexpr unsigned kDenormalsAreZero = 0x0040;
+    const unsigned saved;
+#endif
+};
 
 // A phase step in 8.24 fixed point; truncated, and wrapped modulo 2^32 (one period per
 // wrap) when the oscillator runs faster than the table can be stepped through.
@@ -402,31 +425,50 @@ void LoadSimulationProcessor::process(float* samples, uint32_t count)
     const bool oscillating =
         loadSharedValue(attached->lfoEnabled) && (oscAmplitudeDb != 0.0f || oscOffsetDb != 0.0f);
     constexpr float kFractionScale = 1.0f / 16777216.0f;
+    const SubnormalsFlushed flushed;
 
-    for (uint32_t n = 0; n < count; ++n)
+    // The stages run one after the other over a chunk of the block, each stage over all of
+    // its samples at once; the input stays in samples for the dry path.
+    constexpr uint32_t kChunk = 1024;
+    float wet[kChunk];
+    for (uint32_t start = 0; start < count; start += kChunk)
     {
-        const float x0 = samples[n];
-        float y = x0 * inputGain;
+        float* const x0 = samples + start;
+        const uint32_t m = std::min(count - start, kChunk);
+        for (uint32_t n = 0; n < m; ++n)
+            wet[n] = x0[n] * inputGain;
         if (distortionFirst)
         {
-            bandDistortion.process(y);
-            equalizer.process(y);
+            bandDistortion.processBlock(wet, m);
+            equalizer.processBlock(wet, m);
         }
         else
         {
-            equalizer.process(y);
-            bandDistortion.process(y);
+            equalizer.processBlock(wet, m);
+            bandDistortion.processBlock(wet, m);
         }
         if (oscillating)
         {
-            const uint32_t i = phase >> 24;
-            const float f = static_cast<float>(phase & 0xFFFFFFu) * kFractionScale;
-            const float v = table[i] + (table[i + 1] - table[i]) * f;
-            phase += phaseIncrement;
-            // 10^(dB / 20)
-            y *= std::exp((v * oscAmplitudeDb + oscOffsetDb) * oscFadeScale * 0.05f * kLn10);
+            for (uint32_t n = 0; n < m; ++n)
+            {
+                const uint32_t i = phase >> 24;
+                const float f = static_cast<float>(phase & 0xFFFFFFu) * kFractionScale;
+                const float v = table[i] + (table[i + 1] - table[i]) * f;
+                phase += phaseIncrement;
+                // 10^(dB / 20)
+                wet[n] *= std::exp((v * oscAmplitudeDb + oscOffsetDb) * oscFadeScale * 0.05f * kLn10);
+            }
         }
-        samples[n] = invertWet ? dryGain * x0 - wetGain * y : dryGain * x0 + wetGain * y;
+        if (invertWet)
+        {
+            for (uint32_t n = 0; n < m; ++n)
+                x0[n] = dryGain * x0[n] - wetGain * wet[n];
+        }
+        else
+        {
+            for (uint32_t n = 0; n < m; ++n)
+                x0[n] = dryGain * x0[n] + wetGain * wet[n];
+        }
     }
 
     // A NaN or infinity that reached a filter (from the input or from extreme settings)
