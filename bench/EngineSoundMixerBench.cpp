@@ -7,6 +7,8 @@
 
 #include "support/SoundFixtures.h"
 
+#include "BlockTimer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -149,15 +151,6 @@ StaticSoundRuntimeSettings silentSound()
     return sound;
 }
 
-// CPU time of this thread: unlike the wall clock it leaves out the time the thread was
-// preempted, which on a loaded machine dominates the worst wall-clock block.
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 struct Model
 {
     Model()
@@ -240,44 +233,19 @@ static void BM_EngineSoundMixerRender(benchmark::State& state)
     }
 
     int64_t position = 0;
-    double total = 0.0;
-    double worst = 0.0;
-    double worstCpu = 0.0;
-    std::vector<double> times;
-    times.reserve(1u << 20);
-    int64_t blocks = 0;
+    BlockTimer timer(kBlockSeconds);
     for (auto _ : state)
     {
         mixer.setRpm(sweepRpm(position));
         mixer.setTargetLoad(swingLoad(position));
         ++position;
 
-        const double cpuBegin = threadSeconds();
-        const auto begin = std::chrono::steady_clock::now();
-        const uint32_t got = mixer.render(kBlock, block.data());
-        const auto end = std::chrono::steady_clock::now();
-        worstCpu = std::max(worstCpu, threadSeconds() - cpuBegin);
-        benchmark::DoNotOptimize(got);
-        benchmark::DoNotOptimize(block.data());
-        benchmark::ClobberMemory();
-
-        const double seconds = std::chrono::duration<double>(end - begin).count();
-        total += seconds;
-        worst = std::max(worst, seconds);
-        if (times.size() < times.capacity())
-            times.push_back(seconds);
-        ++blocks;
+        timer.time([&] {
+            benchmark::DoNotOptimize(mixer.render(kBlock, block.data()));
+            benchmark::DoNotOptimize(block.data());
+        });
     }
-    if (blocks > 0)
-    {
-        state.counters["meanBlockOfRealTime"] = total / static_cast<double>(blocks) / kBlockSeconds;
-        state.counters["worstBlockOfRealTime"] = worst / kBlockSeconds;
-        state.counters["worstBlockCpuOfRealTime"] = worstCpu / kBlockSeconds;
-        const size_t rank = times.size() * 999 / 1000;
-        std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(rank), times.end());
-        state.counters["p999BlockOfRealTime"] = times[rank] / kBlockSeconds;
-        state.counters["meanBlockMicroseconds"] = total / static_cast<double>(blocks) * 1e6;
-    }
+    timer.report(state);
     state.SetItemsProcessed(state.iterations() * kBlock);
     mixer.stopSources();
 }

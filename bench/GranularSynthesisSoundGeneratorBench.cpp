@@ -1,6 +1,8 @@
 #include "synthesis/GranularSynthesisRuntimeSettings.h"
 #include "synthesis/GranularSynthesisSoundGenerator.h"
 
+#include "BlockTimer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -60,9 +62,7 @@ static void BM_GranularRender1024MovingRpm(benchmark::State& state)
     std::vector<float> out(kBlock);
 
     const int blocksPerSweep = 129;
-    const double blockSeconds = kBlock / kSampleRate;
-    double total = 0.0;
-    double worst = 0.0;
+    BlockTimer timer(kBlock / kSampleRate);
     int64_t block = 0;
     for (auto _ : state)
     {
@@ -70,21 +70,13 @@ static void BM_GranularRender1024MovingRpm(benchmark::State& state)
         const double t =
             static_cast<double>(phase < blocksPerSweep ? phase : 2 * blocksPerSweep - phase) / blocksPerSweep;
         generator.setRpm(static_cast<float>(ramp.rpmMin + t * (ramp.rpmMax - ramp.rpmMin)));
-        const auto start = std::chrono::steady_clock::now();
-        generator.render(kBlock, out.data());
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        total += seconds;
-        worst = std::max(worst, seconds);
+        timer.time([&] {
+            generator.render(kBlock, out.data());
+            benchmark::DoNotOptimize(out.data());
+        });
         ++block;
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
-    if (block > 0)
-    {
-        state.counters["mean_fraction_of_realtime"] = total / static_cast<double>(block) / blockSeconds;
-        state.counters["worst_fraction_of_realtime"] = worst / blockSeconds;
-    }
+    timer.report(state);
 }
-BENCHMARK(BM_GranularRender1024MovingRpm)->UseManualTime();
+BENCHMARK(BM_GranularRender1024MovingRpm);

@@ -2,6 +2,8 @@
 #include "synthesis/LoadSimulationRuntimeSettings.h"
 #include "synthesis/RuntimeSettingsTables.h"
 
+#include "BlockTimer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -60,13 +62,6 @@ LoadSimulationRuntimeSettings makeSettings(float variation)
     return settings;
 }
 
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // One block of 1024 samples per iteration in the mixer's calling order (updateRpm,
 // updateLoad when the load moved, process) while the RPM sweeps up and down and the load
 // swings between -1 and 1, changing on every block. With settings=1 the GUI side publishes
@@ -89,12 +84,7 @@ void BM_LoadSimulationProcess(benchmark::State& state)
 
     int position = 0;
     float load = 0.0f;
-    double total = 0.0;
-    double worst = 0.0;
-    double worstCpu = 0.0;
-    std::vector<double> times;
-    times.reserve(1u << 21);
-    int64_t blocks = 0;
+    BlockTimer timer(kBlockSeconds);
     for (auto _ : state)
     {
         const int phase = position % (2 * kSweepBlocks);
@@ -107,36 +97,18 @@ void BM_LoadSimulationProcess(benchmark::State& state)
             processor.setSettings(&settings[(position / 8) % 2]);
         ++position;
 
-        const double cpuBegin = threadSeconds();
-        const auto begin = std::chrono::steady_clock::now();
-        processor.updateRpm(rpm);
-        if (processor.getLoad() != load)
-        {
-            processor.setLoad(load);
-            processor.updateLoad();
-        }
-        processor.process(block.data(), kBlock);
-        const auto end = std::chrono::steady_clock::now();
-        worstCpu = std::max(worstCpu, threadSeconds() - cpuBegin);
-        benchmark::DoNotOptimize(block.data());
-        benchmark::ClobberMemory();
-
-        const double seconds = std::chrono::duration<double>(end - begin).count();
-        total += seconds;
-        worst = std::max(worst, seconds);
-        if (times.size() < times.capacity())
-            times.push_back(seconds);
-        ++blocks;
+        timer.time([&] {
+            processor.updateRpm(rpm);
+            if (processor.getLoad() != load)
+            {
+                processor.setLoad(load);
+                processor.updateLoad();
+            }
+            processor.process(block.data(), kBlock);
+            benchmark::DoNotOptimize(block.data());
+        });
     }
-    if (blocks > 0)
-    {
-        state.counters["meanBlockOfRealTime"] = total / static_cast<double>(blocks) / kBlockSeconds;
-        state.counters["worstBlockOfRealTime"] = worst / kBlockSeconds;
-        state.counters["worstBlockCpuOfRealTime"] = worstCpu / kBlockSeconds;
-        const size_t rank = times.size() * 999 / 1000;
-        std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(rank), times.end());
-        state.counters["p999BlockOfRealTime"] = times[rank] / kBlockSeconds;
-    }
+    timer.report(state);
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "support/SoundFixtures.h"
 
+#include "BlockTimer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -79,15 +81,6 @@ SteadyLoopRuntimeSettings makeLoops(bool ogg)
     return settings;
 }
 
-// CPU time of this thread: unlike the wall clock it leaves out the time the thread was
-// preempted, which on a loaded machine dominates the worst wall-clock block.
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 const SteadyLoopRuntimeSettings& loopsOf(bool ogg)
 {
     static const SteadyLoopRuntimeSettings pcm = makeLoops(false);
@@ -127,42 +120,18 @@ void BM_SteadyLoopRender(benchmark::State& state)
     }
 
     int position = 0;
-    double total = 0.0;
-    double worst = 0.0;
-    double worstCpu = 0.0;
-    // Block times for the 99.9th percentile, which a preemption here and there leaves alone.
-    std::vector<double> times;
-    times.reserve(1u << 21);
-    int64_t blocks = 0;
+    BlockTimer timer(kBlockSeconds);
     for (auto _ : state)
     {
         const float rpm = sweepRpm(position++);
 
-        const double cpuBegin = threadSeconds();
-        const auto begin = std::chrono::steady_clock::now();
-        generator.setRpm(rpm);
-        generator.render(kBlock, block.data());
-        const auto end = std::chrono::steady_clock::now();
-        worstCpu = std::max(worstCpu, threadSeconds() - cpuBegin);
-        benchmark::DoNotOptimize(block.data());
-        benchmark::ClobberMemory();
-
-        const double seconds = std::chrono::duration<double>(end - begin).count();
-        total += seconds;
-        worst = std::max(worst, seconds);
-        if (times.size() < times.capacity())
-            times.push_back(seconds);
-        ++blocks;
+        timer.time([&] {
+            generator.setRpm(rpm);
+            generator.render(kBlock, block.data());
+            benchmark::DoNotOptimize(block.data());
+        });
     }
-    if (blocks > 0)
-    {
-        state.counters["meanBlockOfRealTime"] = total / static_cast<double>(blocks) / kBlockSeconds;
-        state.counters["worstBlockOfRealTime"] = worst / kBlockSeconds;
-        state.counters["worstBlockCpuOfRealTime"] = worstCpu / kBlockSeconds;
-        const size_t rank = times.size() * 999 / 1000;
-        std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(rank), times.end());
-        state.counters["p999BlockOfRealTime"] = times[rank] / kBlockSeconds;
-    }
+    timer.report(state);
     state.SetItemsProcessed(state.iterations() * kBlock);
 }
 }
