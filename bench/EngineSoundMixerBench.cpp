@@ -7,6 +7,7 @@
 
 #include "support/SoundFixtures.h"
 
+#include "BenchRamps.h"
 #include "BlockTimer.h"
 
 #include <benchmark/benchmark.h>
@@ -29,41 +30,6 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr int kSweepBlocks = 129;
 constexpr float kLowRpm = 6000.0f;
 constexpr float kHighRpm = 12000.0f;
-
-// A 10 s ramp whose fundamental moves between 100 and 200 Hz (rising for acceleration,
-// falling for deceleration), cut into one grain per period, at 60 RPM per Hz.
-GranularSynthesisRuntimeSettings makeRamp(int rampType)
-{
-    GranularSynthesisRuntimeSettings ramp;
-    ramp.rampType = rampType;
-    const size_t total = static_cast<size_t>(10.0 * kRate);
-    double phase = 0.0;
-    int32_t grainStart = 0;
-    for (size_t i = 0; i < total; ++i)
-    {
-        const double progress = static_cast<double>(i) / static_cast<double>(total);
-        const double frequency = rampType == 0 ? 100.0 + 100.0 * progress : 200.0 - 100.0 * progress;
-        const double value = 0.5 * std::sin(phase) + 0.2 * std::sin(3.0 * phase + 0.5) + 0.1 * std::sin(7.0 * phase);
-        ramp.samples.push_back(static_cast<int16_t>(std::lround(value * 32767.0)));
-        phase += kTwoPi * frequency / kRate;
-        if (phase >= kTwoPi)
-        {
-            phase -= kTwoPi;
-            GrainData grain;
-            grain.wavStartIndex = grainStart;
-            grain.wavEndIndex = static_cast<int32_t>(i);
-            grain.rpm = static_cast<float>(60.0 * frequency);
-            ramp.grains.push_back(grain);
-            grainStart = static_cast<int32_t>(i) + 1;
-        }
-    }
-    ramp.windowSize = 3;
-    ramp.crossfade = 20;
-    ramp.grainLengthMin = 200;
-    ramp.grainLengthMax = 500;
-    ramp.prepareGrainDataForRuntime();
-    return ramp;
-}
 
 // Six Ogg Vorbis loops of 2 s, engine-like tones at their root RPM, whose ranges (0.7 to
 // 1.45 times the root) overlap their neighbours'.
@@ -154,7 +120,7 @@ StaticSoundRuntimeSettings silentSound()
 struct Model
 {
     Model()
-        : acc(makeRamp(0)), dec(makeRamp(1)), engineLoops(makeLoops(1)), exhaustLoops(makeLoops(2)),
+        : acc(makeSweepRamp(0)), dec(makeSweepRamp(1)), engineLoops(makeLoops(1)), exhaustLoops(makeLoops(2)),
           engineLoad(makeLoadSimulation(0.0f)), exhaustLoad(makeLoadSimulation(1.0f)), start(silentSound()),
           startAlternative(silentSound()), stop(silentSound())
     {
