@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 
 namespace
@@ -146,6 +147,7 @@ struct Span
     int64_t end;  // inclusive
 
     int64_t length() const { return end - start + 1; }
+    bool liesWithin(int64_t sampleCount) const { return start >= 0 && start <= end && end < sampleCount; }
     GrainSpan toGrainSpan() const { return {static_cast<int>(end), static_cast<int>(length())}; }
 };
 }
@@ -225,11 +227,42 @@ bool extractGrainsAndSave(const std::unordered_map<int, float>& tags, GrainSpanM
     return true;
 }
 
+bool frequenciesAtGrainEnds(const std::unordered_map<int, float>& tags, const GrainSpanMap& spans,
+                            GrainFrequencyMap& frequencies)
+{
+    frequencies.clear();
+    if (tags.empty())
+        return false;
+    const std::map<int, float> ordered(tags.begin(), tags.end());
+    for (const auto& [index, span] : spans)
+    {
+        const int64_t s = static_cast<int64_t>(span.end) + 1;
+        auto upper = ordered.lower_bound(static_cast<int>(std::min<int64_t>(s, INT32_MAX)));
+        if (upper == ordered.end())
+            frequencies[index] = ordered.rbegin()->second;
+        else if (upper == ordered.begin())
+            frequencies[index] = upper->second;
+        else
+        {
+            const auto lower = std::prev(upper);
+            frequencies[index] = interpolate(s, lower->first, lower->second, upper->first, upper->second);
+        }
+    }
+    return true;
+}
+
 // Walks the grains pairwise. The first pair is the extracted grains 0 and 1;
 // after that each current grain starts right after its predecessor and is one
 // period (from the extracted frequencies) long. A lag L found by correlation means
 // the previous grain was L samples longer than the measured period, so both
 // boundaries move back by L.
+//
+// A grain is recorded only once it has been measured against its successor. The
+// walk covers the extracted grains; the grain that reaches the last extracted end
+// is measured against the one after it like every other. A grain whose successor
+// would run past the recording is left out: measured against silence its end would
+// land near the edge of the search window, and unmeasured it keeps the extracted
+// period. So every refined grain lies inside the recording.
 bool GrainsExtractor::refineGrains(const GranularSynthesisRuntimeSettings& settings, const std::string& fileName,
                                    GrainSpanMap& spans, std::vector<int>* lags)
 {
@@ -249,13 +282,16 @@ bool GrainsExtractor::refineGrains(const GranularSynthesisRuntimeSettings& setti
     if (n < 3)
         return true;
 
-    const GrainFrequency frequency(grains, static_cast<int64_t>(settings.samples.size()));
+    const int64_t sampleCount = static_cast<int64_t>(settings.samples.size());
+    const GrainFrequency frequency(grains, sampleCount);
     const int64_t lastEnd = grains.back().wavEndIndex;
     int64_t count = settings.grainLengthMax;  // M, which only grows
     int64_t paddedFor = -1;
     int64_t paddedCount = 0;
     Span previous{grains[0].wavStartIndex, grains[0].wavEndIndex};
     Span current{grains[1].wavStartIndex, grains[1].wavEndIndex};
+    if (current.end >= lastEnd)
+        return true;
     std::vector<float> previousSamples;
     std::vector<float> currentSamples;
 
@@ -275,19 +311,11 @@ bool GrainsExtractor::refineGrains(const GranularSynthesisRuntimeSettings& setti
     };
 
     int i = 0;
-    for (bool firstPass = true; current.end < lastEnd; firstPass = false)
+    bool lastGrain = false;
+    for (;;)
     {
-        if (!firstPass)
-        {
-            previous = current;
-            current.start = previous.end + 1;
-            int64_t period = 0;
-            if (!advances(current.start, previous.start) || !frequency.periodAt(current.start, period))
-                return fail();
-            current.end = current.start + period;
-            if (current.start > lastEnd)
-                break;
-        }
+        if (!previous.liesWithin(sampleCount) || !current.liesWithin(sampleCount))
+            break;
 
         copyGrain(settings.samples, previous.start, previous.end, previousSamples);
         copyGrain(settings.samples, current.start, current.end, currentSamples);
@@ -317,9 +345,17 @@ bool GrainsExtractor::refineGrains(const GranularSynthesisRuntimeSettings& setti
             current.end = current.start + period;
         }
         ++i;
+        if (lastGrain)
+            break;
+
+        lastGrain = current.end >= lastEnd;
+        previous = current;
+        current.start = previous.end + 1;
+        int64_t period = 0;
+        if (!advances(current.start, previous.start) || !frequency.periodAt(current.start, period))
+            return fail();
+        current.end = current.start + period;
     }
-    if (i == n - 1)
-        spans[i] = current.toGrainSpan();
     return true;
 }
 

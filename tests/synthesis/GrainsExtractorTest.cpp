@@ -1,7 +1,9 @@
 #include "synthesis/GrainsExtractor.h"
 
 #include "synthesis/GranularSynthesisSettings.h"
+#include "synthesis/GranularSynthesisSoundGenerator.h"
 
+#include "HarmonicRamps.h"
 #include "support/CapturedLog.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +12,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <random>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,7 +27,7 @@ const std::string kNoInput = "GrainsExtractor::refineGrains: Error - No input da
 const std::string kRefineBadFrequency = "GrainsExtractor::refineGrains: Error: invalid base frequency ";
 const std::string kRefineBadRpm = "GrainsExtractor::refineGrains: Error: invalid grain RPM ";
 
-const double kTwoPi = 6.283185307179586;
+const double kTwoPi = HarmonicSeries::kTwoPi;
 
 struct Extraction
 {
@@ -46,33 +47,6 @@ int firstSample(const GrainSpan& span)
 {
     return span.end - span.length + 1;
 }
-
-// A harmonic series of 40 partials with fixed random phases: its autocorrelation
-// peaks sharply at whole periods, as a recorded engine does.
-class HarmonicSeries
-{
-public:
-    HarmonicSeries()
-    {
-        std::mt19937 generator(7);
-        std::uniform_real_distribution<double> phase(0.0, kTwoPi);
-        for (double& value : m_phases)
-            value = phase(generator);
-    }
-
-    // Sample at base phase phi (radians), peak below 16-bit full scale.
-    int16_t at(double phi) const
-    {
-        double sum = 0.0;
-        for (int h = 0; h < kPartials; ++h)
-            sum += std::cos((h + 1) * phi + m_phases[h]);
-        return static_cast<int16_t>(std::lround(sum * 2500.0));
-    }
-
-private:
-    static constexpr int kPartials = 40;
-    double m_phases[kPartials] = {};
-};
 
 // count samples repeating one period of exactly `period` samples.
 std::vector<int16_t> periodicRamp(int period, int count)
@@ -421,9 +395,10 @@ TEST(GrainsExtractorTest, GrainsCutOffTheTruePeriodAreMovedOntoIt)
         std::vector<int> lags;
         ASSERT_TRUE(extractor.refineGrains(ramp, "ramp.wav", spans, &lags));
 
-        // One lag per aligned pair; every pair recorded its previous grain.
+        // One lag per recorded grain: the grain reaching the last tag is measured
+        // against the one after it too.
         ASSERT_GE(lags.size(), 19u);
-        ASSERT_GE(spans.size(), lags.size());
+        ASSERT_EQ(spans.size(), lags.size());
         EXPECT_EQ(lags[0], offset);
         for (size_t j = 1; j < lags.size(); ++j)
             EXPECT_EQ(lags[j], offset + 1) << "pair " << j;
@@ -433,8 +408,6 @@ TEST(GrainsExtractorTest, GrainsCutOffTheTruePeriodAreMovedOntoIt)
             EXPECT_EQ(firstSample(span), static_cast<int>(k) * period) << "grain " << k;
             EXPECT_EQ(span.length, period) << "grain " << k;
         }
-        // The last current grain is recorded only when there was one pair per extracted grain.
-        EXPECT_EQ(spans.size(), lags.size() + (lags.size() == 19u ? 1u : 0u));
     }
 }
 
@@ -481,9 +454,10 @@ TEST(GrainsExtractorTest, RefinedRampIsInEndOrderWithRpmRangeByRampType)
     }
 }
 
-// The last current grain runs past the recording: it is correlated as silence, whose
-// flat correlation puts the lag at the low end of the window, instead of failing.
-TEST(GrainsExtractorTest, GrainPastTheRecordingIsCorrelatedAsSilence)
+// Tags reaching the end of the recording: the grain whose successor would run past
+// the last sample cannot be measured and is left out, instead of being aligned against
+// silence (a lag at the edge of the search window) or recorded with its extracted length.
+TEST(GrainsExtractorTest, GrainWhoseSuccessorRunsPastTheRecordingIsLeftOut)
 {
     // Grains of 400 samples; each later current grain spans 401.
     const float hz = 44100.0f / 400.5f;
@@ -497,13 +471,26 @@ TEST(GrainsExtractorTest, GrainPastTheRecordingIsCorrelatedAsSilence)
     std::vector<int> lags;
     ASSERT_TRUE(extractor.refineGrains(ramp, ramp.sourceFileName, spans, &lags));
     EXPECT_EQ(log.errors, "");
-    ASSERT_EQ(lags.size(), 19u);
-    // Pair 18: previous 7200..7600 (401 samples), current 7601..8001 past sample 7999.
-    EXPECT_EQ(lags.back(), -(401 / 4));
-    EXPECT_EQ(spans.at(18).end, 7700);
-    EXPECT_EQ(spans.at(18).length, 501);
-    ASSERT_EQ(spans.size(), 20u);
-    EXPECT_EQ(firstSample(spans.at(19)), 7701);
+    // Grain 18 (7200..7600) would be measured against 7601..8001, past sample 7999.
+    ASSERT_EQ(lags.size(), 18u);
+    ASSERT_EQ(spans.size(), 18u);
+    for (const auto& [k, span] : spans)
+    {
+        EXPECT_EQ(firstSample(span), 400 * k) << "grain " << k;
+        EXPECT_EQ(span.length, 400) << "grain " << k;
+    }
+
+    // The top of the range plays the last grain itself: sound, not silence.
+    GrainFrequencyMap frequencies;
+    ASSERT_TRUE(frequenciesAtGrainEnds(ramp.baseFrequencyTags, spans, frequencies));
+    ramp.setGrainsDataFromGranularSynthesis(0, spans, frequencies);
+    ramp.windowSize = 0;
+    GranularSynthesisSoundGenerator generator;
+    generator.setSettings(&ramp);
+    generator.setRpm(ramp.rpmMax);
+    std::vector<float> out(2000);
+    generator.render(static_cast<uint32_t>(out.size()), out.data());
+    EXPECT_GT(*std::max_element(out.begin(), out.end()), 0.1f) << "silent at the top of the range";
 }
 
 // A grain frequency without a usable period used to stall the walk or make it run
@@ -571,29 +558,39 @@ TEST(GrainsExtractorTest, GrainStartThatDoesNotAdvanceIsRefused)
     EXPECT_TRUE(spans.empty());
 }
 
-// With the search window a quarter of the previous grain no found lag exceeds the
-// acceptance limit of a third, so a lag is refused only when no correlation can be
-// computed; it is still listed.
-TEST(GrainsExtractorTest, PairWithoutCorrelationStillListsItsLag)
+// Grains handed in outside the recording (a shorter recording loaded after the
+// extraction, or grains edited by hand) are never aligned: nothing is correlated,
+// nothing recorded, and no grain of the result lies outside the samples.
+TEST(GrainsExtractorTest, GrainsOutsideTheRecordingAreNeverAligned)
 {
-    GranularSynthesisSettings ramp(0);
-    ramp.samples = periodicRamp(400, 4000);
-    ramp.windowSize = 1;
-    ramp.crossfade = -10;
-    // Two empty grains (end before start) and nothing longer so far: a correlation of no samples.
-    ramp.grains = {{100, 99, 12000.0f, true}, {100, 99, 12000.0f, true}, {100, 3000, 12000.0f, true}};
-    ramp.grainLengthMax = 0;
+    struct Case
+    {
+        const char* name;
+        std::vector<GrainData> grains;
+    };
+    const Case cases[] = {
+        {"empty grains", {{100, 99, 12000.0f, true}, {100, 99, 12000.0f, true}, {100, 3000, 12000.0f, true}}},
+        {"first grain before the recording", {{-50, 349, 12000.0f, true}, {350, 749, 12000.0f, true},
+                                              {750, 1149, 12000.0f, true}}},
+        {"grains past the recording", {{4000, 4399, 12000.0f, true}, {4400, 4799, 12000.0f, true},
+                                       {4800, 5199, 12000.0f, true}}},
+    };
+    for (const Case& c : cases)
+    {
+        GranularSynthesisSettings ramp(0);
+        ramp.samples = periodicRamp(400, 4000);
+        ramp.windowSize = 1;
+        ramp.grains = c.grains;
+        ramp.grainLengthMin = 400;
+        ramp.grainLengthMax = 400;
 
-    CapturedLog log;
-    GrainsExtractor extractor;
-    GrainSpanMap spans;
-    std::vector<int> lags;
-    EXPECT_FALSE(extractor.refineGrains(ramp, "ramp.wav", spans, &lags));
-    EXPECT_EQ(lags, std::vector<int>{0});
-    EXPECT_NE(log.errors.find("Error: FFTUtil::computeAudioCrossCorrelation: Unable to create plan\n."),
-              std::string::npos);
-    // The empty grain hands the next one the same start.
-    EXPECT_NE(log.errors.find("GrainsExtractor::refineGrains: Error: grain start 100 does not advance past previous "
-                              "start 100.\n"),
-              std::string::npos);
+        CapturedLog log;
+        GrainsExtractor extractor;
+        GrainSpanMap spans;
+        std::vector<int> lags;
+        EXPECT_TRUE(extractor.refineGrains(ramp, "ramp.wav", spans, &lags)) << c.name;
+        EXPECT_TRUE(lags.empty()) << c.name;
+        EXPECT_TRUE(spans.empty()) << c.name;
+        EXPECT_EQ(log.errors, "") << c.name;
+    }
 }
