@@ -1,6 +1,6 @@
-#include "sonovar/TessaroApp.h"
+#include "sonovar/app/TessaroApp.h"
 
-#include "sonovar/BatchMode.h"
+#include "sonovar/app/BatchMode.h"
 
 #include <wx/frame.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sonovar/AppStartup.h"
+#include "sonovar/app/AppStartup.h"
 
 #include <wx/app.h>
 
