@@ -13,7 +13,10 @@
 #include "synthesis/SteadyLoopSettings.h"
 
 #include <wx/fileconf.h>
+#include <wx/icon.h>
 #include <wx/stdpaths.h>
+
+#include "sonovar/frame/AppIcon.xpm"
 
 wxBEGIN_EVENT_TABLE(TessaroFrame, wxFrame)
     EVT_MENU(wxID_EXIT, TessaroFrame::onQuit)
@@ -63,6 +66,7 @@ TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, c
       m_prompts(prompts)
 {
     SetName("Main frame");
+    SetIcon(wxIcon(sonovar_icon_xpm));
     Maximize();
     Refresh();
     m_auiManager.SetManagedWindow(this);

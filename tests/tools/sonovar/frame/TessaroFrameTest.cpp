@@ -32,6 +32,8 @@ TEST_F(TessaroFrameTest, OpensTitledWithItsNamedPartsAndAnEmptyModelInSteadyLoop
     EXPECT_STREQ(frame->getVersionText(), "10.0.1");
     EXPECT_EQ(frame->getVersion(), 0x000A0001);
     EXPECT_EQ(frame->getProjectPath(), "");
+    ASSERT_EQ(frame->GetIcons().GetIconCount(), 1u);
+    EXPECT_EQ(frame->GetIcons().GetIconByIndex(0).GetSize(), wxSize(256, 256));
 
     ToolLogger* view = frame->getLogView();
     ASSERT_NE(view, nullptr);
