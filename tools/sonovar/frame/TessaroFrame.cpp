@@ -27,7 +27,8 @@ namespace
 {
 // The toolkit's file configuration in its XDG layout, "<title>.conf" in the
 // user's configuration folder. The name is given whole: the toolkit would
-// take the version's last ".1" for an extension and drop it.
+// take the version's last ".1" for an extension and replace it, and every
+// 10.0.x would share one file.
 wxFileConfig* createConfig(const wxString& title)
 {
     wxStandardPaths& paths = wxStandardPaths::Get();
