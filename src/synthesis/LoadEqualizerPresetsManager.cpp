@@ -15,20 +15,6 @@ const char* const kDataName = "Load EQ Presets data";
 const char* const kWriterName = "LoadEqualizerPresetsManager::exportSettings";
 const char* const kPresetList = "loadEQPresets.equalizationEffects";
 const float kDefaultQuality = 4.318f;
-
-// Reads and parses the whole file; false without a document when either fails.
-// fileRead tells the two failures apart.
-bool loadDocument(const std::string& path, DomXMLFile& document, bool& fileRead)
-{
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    fileRead = readWholeFile(path.c_str(), data, size);
-    if (!fileRead)
-        return false;
-    const bool loaded = document.loadFromMemory(reinterpret_cast<const char*>(data), size, kDataName);
-    delete[] data;
-    return loaded;
-}
 }
 
 bool getLoadEqPresetsFilePath(std::string& out)
@@ -49,7 +35,7 @@ bool LoadEqualizerPresetsManager::importSettings(const std::string& path)
 
     DomXMLFile document;
     bool fileRead = false;
-    if (!loadDocument(path, document, fileRead))
+    if (!loadXmlDocumentFile(path, document, kDataName, fileRead))
     {
         if (fileRead)
             Logger::instance()->error("Error: XML fail to load: %s\n", path.c_str());
@@ -115,7 +101,7 @@ bool LoadEqualizerPresetsManager::exportSettings(const std::string& path)
     // Updating the existing document keeps whatever this writer does not know.
     DomXMLFile document;
     bool fileRead = false;
-    if (!loadDocument(path, document, fileRead) && !document.create("loadEQPresets"))
+    if (!loadXmlDocumentFile(path, document, kDataName, fileRead) && !document.create("loadEQPresets"))
     {
         Logger::instance()->error("Error: %s: Cannot create XML.\n", kWriterName);
         return false;

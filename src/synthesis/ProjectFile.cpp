@@ -2,7 +2,6 @@
 
 #include "base/Logger.h"
 #include "base/PathUtil.h"
-#include "base/io/FileUtil.h"
 #include "base/xml/DomXMLFile.h"
 #include "synthesis/ProjectData.h"
 #include "synthesis/ProjectFileFormat.h"
@@ -18,20 +17,6 @@ namespace
 const char* const kWriterName = "writeKVTP";
 const char* const kFadeMaxTimeKey = "korvelSonovar.source.rpm#fadeMaxTimeMs";
 const int kDefaultFadeMaxTimeMs = 3000;
-
-// Reads and parses the whole file; a parse error is reported with the data name.
-// fileRead tells a missing file from one that does not parse.
-bool loadProjectDocument(const std::string& path, DomXMLFile& document, bool& fileRead)
-{
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    fileRead = readWholeFile(path.c_str(), data, size);
-    if (!fileRead)
-        return false;
-    const bool parsed = document.loadFromMemory(reinterpret_cast<const char*>(data), size, kProjectDataName);
-    delete[] data;
-    return parsed;
-}
 
 // Another kind of XML document would take none of the project's keys: the
 // save would keep the old text and still report success.
@@ -79,7 +64,7 @@ bool loadKVTP(const std::string& path, int mode, bool verbose, ProjectData& proj
     logger->error("Loading... '%s'.\n", path.c_str());
     DomXMLFile document;
     bool fileRead = false;
-    if (!loadProjectDocument(path, document, fileRead))
+    if (!loadXmlDocumentFile(path, document, kProjectDataName, fileRead))
     {
         if (!fileRead)
             logger->error("Error: File '%s' does not exist.\n", path.c_str());
@@ -149,7 +134,7 @@ bool writeKVTP(const std::string& path, const ProjectData& project)
     // Updating the existing document keeps whatever this writer does not know (runtimePath, ...).
     DomXMLFile document;
     bool fileRead = false;
-    const bool updateInPlace = loadProjectDocument(path, document, fileRead) && hasProjectRoot(document);
+    const bool updateInPlace = loadXmlDocumentFile(path, document, kProjectDataName, fileRead) && hasProjectRoot(document);
     if (!updateInPlace && !document.create(kProjectRootName))
     {
         logger->error("Error: %s: Cannot create XML.\n", kWriterName);

@@ -2,6 +2,7 @@
 
 #include "base/Logger.h"
 #include "base/io/AtomicFileWriter.h"
+#include "base/io/FileUtil.h"
 #include "base/xml/TinyXMLPrinter.h"
 
 #include <tinyxml2.h>
@@ -389,6 +390,18 @@ bool DomXMLFile::save()
     if (!text.empty() && !writer.write(text.data(), text.size()))
         return false;
     return writer.commit();
+}
+
+bool loadXmlDocumentFile(const std::string& path, DomXMLFile& document, const char* dataName, bool& fileRead)
+{
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    fileRead = readWholeFile(path.c_str(), data, size);
+    if (!fileRead)
+        return false;
+    const bool parsed = document.loadFromMemory(reinterpret_cast<const char*>(data), size, dataName);
+    delete[] data;
+    return parsed;
 }
 
 bool saveXmlDocument(tinyxml2::XMLDocument* document, const char* path, const char* callerName)

@@ -60,6 +60,10 @@ private:
     std::vector<XmlPathCacheEntry> m_pathCache;
 };
 
+// Reads the whole file and parses it; a parse error is reported with the data name.
+// fileRead tells a missing or unreadable file from one that does not parse.
+bool loadXmlDocumentFile(const std::string& path, DomXMLFile& document, const char* dataName, bool& fileRead);
+
 // Prints the document with LF line ends and writes it to path. Writes beside the
 // target, checks every write and the close, then renames over it, so a failed
 // save never leaves a truncated file. Failures are logged with the caller's name.

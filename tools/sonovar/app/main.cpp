@@ -1,7 +1,7 @@
 #include "base/io/FileSystem.h"
-#include "sonovar/AppStartup.h"
-#include "sonovar/BatchMode.h"
-#include "sonovar/TessaroApp.h"
+#include "sonovar/app/AppStartup.h"
+#include "sonovar/app/BatchMode.h"
+#include "sonovar/app/TessaroApp.h"
 
 wxIMPLEMENT_APP_NO_MAIN(TessaroApp);
 

@@ -1,11 +1,11 @@
-#include "sonovar/AppStartup.h"
+#include "sonovar/app/AppStartup.h"
 
 #include "base/StdOutLogSink.h"
 #include "base/Logger.h"
 #include "base/io/FileSystem.h"
 #include "base/io/NativeFileLoader.h"
-#include "sonovar/AppInfo.h"
-#include "sonovar/BatchMode.h"
+#include "sonovar/app/AppInfo.h"
+#include "sonovar/app/BatchMode.h"
 
 namespace
 {

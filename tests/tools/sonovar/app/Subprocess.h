@@ -14,6 +14,8 @@ struct ProcessOptions
 {
     bool withDisplay = false;  // keep DISPLAY; otherwise it is removed from the environment
     std::string workingDirectory;
+    // "NAME=value" entries that replace or add to the inherited environment.
+    std::vector<std::string> environment;
 };
 
 // Starts sonovarTool with the arguments (the program name is added) and waits for it.

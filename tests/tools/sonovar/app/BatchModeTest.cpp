@@ -2,8 +2,8 @@
 
 #include "base/ILogSink.h"
 #include "base/Logger.h"
-#include "sonovar/AppInfo.h"
-#include "sonovar/BatchMode.h"
+#include "sonovar/app/AppInfo.h"
+#include "sonovar/app/BatchMode.h"
 
 #include <gtest/gtest.h>
 

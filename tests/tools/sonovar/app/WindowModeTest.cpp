@@ -1,5 +1,7 @@
 #include "Subprocess.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -9,8 +11,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <poll.h>
 #include <string>
-#include <thread>
 #include <sys/wait.h>
 
 namespace
@@ -34,7 +37,28 @@ std::string windowName(Display* display, Window window)
     return name;
 }
 
-Window findWindowNamed(Display* display, Window root, const std::string& title)
+long windowPid(Display* display, Window window)
+{
+    Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining,
+                           &data) == Success &&
+        data != nullptr)
+    {
+        if (count == 1 && format == 32)
+            pid = *reinterpret_cast<long*>(data);
+        XFree(data);
+    }
+    return pid;
+}
+
+// The top-level window with this title that belongs to the process: other
+// tests' windows in the same display may carry the same title.
+Window findWindowNamed(Display* display, Window root, const std::string& title, long pid)
 {
     Window rootReturn = 0, parent = 0;
     Window* children = nullptr;
@@ -44,14 +68,26 @@ Window findWindowNamed(Display* display, Window root, const std::string& title)
     Window found = 0;
     for (unsigned int i = 0; i < count && found == 0; ++i)
     {
-        if (windowName(display, children[i]) == title)
+        if (windowName(display, children[i]) == title && windowPid(display, children[i]) == pid)
             found = children[i];
         else
-            found = findWindowNamed(display, children[i], title);
+            found = findWindowNamed(display, children[i], title, pid);
     }
     if (children != nullptr)
         XFree(children);
     return found;
+}
+
+// Blocks until the X server reports something or the time is up.
+void waitForXEvents(Display* display, std::chrono::milliseconds timeout)
+{
+    pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(timeout.count()));
+    while (XPending(display) > 0)
+    {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
 }
 
 // Asks the window to close the way a window manager does.
@@ -75,31 +111,41 @@ TEST(WindowModeTest, OpensTheTitledMainWindowAndClosesCleanly)
         GTEST_SKIP() << "needs an X display (the test command runs the suite under xvfb-run)";
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
 
+    const std::string title = "KORVEL Sonovar Tool 10.0.1";
+    TempDir home;
+    const std::string userFolder = home.file("data/" + title + "/");
+    std::filesystem::create_directories(userFolder);
+    writeFileBytes(userFolder + "sonovarTool.xml", "<sonovarTool><notificationUpdate enable=\"false\"/></sonovarTool>");
     ProcessOptions options;
     options.withDisplay = true;
+    options.environment = {"HOME=" + home.path(), "XDG_DATA_HOME=" + home.file("data"),
+                           "XDG_CONFIG_HOME=" + home.file("config")};
     int pid = startTool({}, options);
 
-    // The window appears once the toolkit has started; poll for it.
+    // The window appears once the toolkit has started: look again whenever the X server reports a change.
     Window window = 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (window == 0 && std::chrono::steady_clock::now() < deadline)
     {
-        window = findWindowNamed(display, DefaultRootWindow(display), "KORVEL Sonovar Tool 10.0.1");
+        window = findWindowNamed(display, DefaultRootWindow(display), title, pid);
         if (window == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            waitForXEvents(display, std::chrono::milliseconds(200));
     }
     if (window == 0)
     {
         kill(pid, SIGKILL);
         waitTool(pid);
         XCloseDisplay(display);
-        FAIL() << "no window titled \"KORVEL Sonovar Tool 10.0.1\" appeared";
+        FAIL() << "no window titled \"" << title << "\" appeared";
     }
 
     sendDeleteWindow(display, window);
     EXPECT_EQ(waitTool(pid), 0);
     XCloseDisplay(display);
+    EXPECT_EQ(readFileBytes(userFolder + "sonovarTool_log.txt"),
+              "[" + title + "]\r\nLog folder: " + userFolder + "\r\n");
 }
 
 TEST(WindowModeTest, WithoutADisplayTheWindowModeFailsButBatchModeDoesNot)

@@ -1,4 +1,4 @@
-#include "sonovar/BatchMode.h"
+#include "sonovar/app/BatchMode.h"
 
 #include "base/Logger.h"
 #include "base/PathUtil.h"

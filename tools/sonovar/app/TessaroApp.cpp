@@ -1,8 +1,8 @@
-#include "sonovar/TessaroApp.h"
+#include "sonovar/app/TessaroApp.h"
 
-#include "sonovar/BatchMode.h"
-
-#include <wx/frame.h>
+#include "sonovar/app/AppInfo.h"
+#include "sonovar/app/BatchMode.h"
+#include "sonovar/frame/TessaroFrame.h"
 
 namespace
 {
@@ -27,9 +27,10 @@ bool TessaroApp::OnInit()
     if (m_startup.isBatch())
         return true;
 
-    // The main frame (views, panels, project) takes this window's place; it
-    // opens getProjectPath() when one was given.
-    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxString::FromUTF8(m_startup.getTitle()));
+    const std::string& projectPath = m_startup.getProjectPath();
+    TessaroFrame* frame = new TessaroFrame(projectPath.empty() ? nullptr : projectPath.c_str(), kAppTitle,
+                                           getVersionString(), kPackedVersion,
+                                           wxString::FromUTF8(m_startup.getTitle()), m_prompts);
     SetTopWindow(frame);
     frame->Centre(wxBOTH);
     frame->Show();

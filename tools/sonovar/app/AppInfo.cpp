@@ -1,4 +1,4 @@
-#include "sonovar/AppInfo.h"
+#include "sonovar/app/AppInfo.h"
 
 #include <cstdio>
 

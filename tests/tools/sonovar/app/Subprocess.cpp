@@ -15,13 +15,25 @@ namespace
 {
 std::vector<std::string> environmentFor(const ProcessOptions& options)
 {
+    auto replaced = [&options](const char* entry) {
+        for (const std::string& own : options.environment)
+        {
+            const size_t nameLength = own.find('=') + 1;
+            if (std::strncmp(entry, own.c_str(), nameLength) == 0)
+                return true;
+        }
+        return false;
+    };
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
     {
         if (!options.withDisplay && std::strncmp(*e, "DISPLAY=", 8) == 0)
             continue;
+        if (replaced(*e))
+            continue;
         env.emplace_back(*e);
     }
+    env.insert(env.end(), options.environment.begin(), options.environment.end());
     return env;
 }
 

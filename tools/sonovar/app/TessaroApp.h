@@ -1,6 +1,7 @@
 #pragma once
 
-#include "sonovar/AppStartup.h"
+#include "sonovar/app/AppStartup.h"
+#include "sonovar/prompts/WxUserPrompts.h"
 
 #include <wx/app.h>
 
@@ -14,6 +15,7 @@ public:
 
 private:
     AppStartup m_startup;
+    WxUserPrompts m_prompts;
     int m_exitCode = -1;
 };
 

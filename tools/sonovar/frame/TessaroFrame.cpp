@@ -1,0 +1,191 @@
+#include "sonovar/frame/TessaroFrame.h"
+
+#include "base/FileLogSink.h"
+#include "base/Logger.h"
+#include "base/io/FileUtil.h"
+#include "sonovar/app/AppInfo.h"
+#include "sonovar/panels/PreferenceDialog.h"
+#include "sonovar/views/ToolLogger.h"
+#include "synthesis/EngineSoundMixer.h"
+#include "synthesis/GranularSynthesisSettings.h"
+#include "synthesis/LoadSimulationSettings.h"
+#include "synthesis/StaticSoundSettings.h"
+#include "synthesis/SteadyLoopSettings.h"
+
+#include <wx/fileconf.h>
+#include <wx/icon.h>
+#include <wx/stdpaths.h>
+
+#include "sonovar/frame/AppIcon.xpm"
+
+wxBEGIN_EVENT_TABLE(TessaroFrame, wxFrame)
+    EVT_MENU(wxID_EXIT, TessaroFrame::onQuit)
+    EVT_CLOSE(TessaroFrame::onClose)
+wxEND_EVENT_TABLE()
+
+namespace
+{
+// The toolkit's file configuration in its XDG layout, "<title>.conf" in the
+// user's configuration folder. The name is given whole: the toolkit would
+// take the version's last ".1" for an extension and replace it, and every
+// 10.0.x would share one file.
+wxFileConfig* createConfig(const wxString& title)
+{
+    wxStandardPaths& paths = wxStandardPaths::Get();
+    paths.SetFileLayout(wxStandardPaths::FileLayout_XDG);
+    const wxString fileName = title + ".conf";
+    return new wxFileConfig(title, wxEmptyString, paths.GetUserConfigDir() + "/" + fileName,
+                            paths.GetConfigDir() + "/" + fileName,
+                            wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_GLOBAL_FILE);
+}
+
+// The local application-data folder, the title and a '/'; empty when the
+// application-data folder itself is unknown.
+std::string makeUserFolder(const std::string& title)
+{
+    std::string folder;
+    if (getLocalAppDataDirectory(folder))
+    {
+        folder += title;
+        if (folder.back() != '/')
+            folder += '/';
+        createDirectory(folder.c_str());
+    }
+    if (getPathType(folder.c_str()) != 2)
+        createDirectory(folder.c_str());
+    return folder;
+}
+}
+
+TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, const char* versionText,
+                           int32_t /*version*/, const wxString& fullTitle, IUserPrompts& prompts)
+    : wxFrame(nullptr, wxID_ANY, fullTitle, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
+      m_version(kPackedVersion),
+      m_versionText(versionText),
+      m_title(fullTitle.utf8_string()),
+      m_auiManager(nullptr, wxAUI_MGR_DEFAULT),
+      m_prompts(prompts)
+{
+    SetName("Main frame");
+    SetIcon(wxIcon(sonovar_icon_xpm));
+    Maximize();
+    Refresh();
+    m_auiManager.SetManagedWindow(this);
+
+    m_config.reset(createConfig(fullTitle));
+
+    m_logView = new ToolLogger(this);
+    m_logView->SetName("log_panel");
+    Logger::instance()->addSink(m_logView);
+
+    const std::string userFolder = makeUserFolder(m_title);
+    m_fileLogSink.reset(new FileLogSink(userFolder + "sonovarTool_log.txt"));
+    Logger::instance()->addSink(m_fileLogSink.get());
+    Logger::instance()->log("[%s]\n", m_title.c_str());
+    Logger::instance()->log("Log folder: %s\n", userFolder.c_str());
+
+    CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0, "status_line");
+
+    createSettingsObjects();
+
+    // The log view fills the frame until the docked panels arrive.
+    m_auiManager.AddPane(m_logView, wxAuiPaneInfo().Name("log_panel").CenterPane());
+
+    // A project named on the command line is opened here by the project commands.
+
+    m_preferences = new PreferenceDialog(this, userFolder + "sonovarTool.xml");
+
+    m_autoSaveTimer.reset(new TimerFrame(this, 60000.0f));
+    m_autoSaveTimer->setIntervalMs(static_cast<float>(m_preferences->autoSaveMs));
+    m_autoSaveTimer->startTimer();
+
+    m_auiManager.Update();
+    Refresh();
+}
+
+TessaroFrame::~TessaroFrame()
+{
+    deleteSettingsObjects();
+
+    if (m_autoSaveTimer->IsRunning())
+        m_autoSaveTimer->Stop();
+    m_autoSaveTimer.reset();
+
+    delete m_preferences;
+    m_preferences = nullptr;
+
+    m_auiManager.UnInit();
+
+    // No thread logs any more: remove the sinks before the file sink goes.
+    Logger::instance()->removeSink(m_logView);
+    Logger::instance()->removeSink(m_fileLogSink.get());
+    m_fileLogSink.reset();
+
+    m_config.reset();
+}
+
+TessaroFrame* TessaroFrame::findFrom(wxWindow* window)
+{
+    for (; window != nullptr; window = window->GetParent())
+    {
+        if (TessaroFrame* frame = dynamic_cast<TessaroFrame*>(window))
+            return frame;
+    }
+    return nullptr;
+}
+
+bool TessaroFrame::setProjectPath(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    SetTitle(wxString::FromUTF8(path + " - " + m_title));
+    m_projectPath = path;
+    return true;
+}
+
+void TessaroFrame::createSettingsObjects()
+{
+    m_accSettings.reset(new GranularSynthesisSettings(0));
+    m_decSettings.reset(new GranularSynthesisSettings(1));
+    m_startSound.reset(new StaticSoundSettings(false, false));
+    m_stopSound.reset(new StaticSoundSettings(true, false));
+    m_startAlternativeSound.reset(new StaticSoundSettings(false, true));
+    m_engineLoops.reset(new SteadyLoopSettings(1));
+    m_engineLoad.reset(new LoadSimulationSettings(true));
+    m_exhaustLoad.reset(new LoadSimulationSettings(false));
+    m_exhaustLoops.reset(new SteadyLoopSettings(0));
+    m_fadeMaxTimeMs.reset(new uint32_t(0));
+    m_mixer.reset(new EngineSoundMixer());
+    // An empty model does not play yet; the result only says so.
+    m_mixer->configure(m_mode, m_accSettings.get(), m_decSettings.get(), m_engineLoops.get(), m_startSound.get(),
+                       m_startAlternativeSound.get(), m_stopSound.get(), m_engineLoad.get(), m_exhaustLoad.get(),
+                       m_exhaustLoops.get(), m_fadeMaxTimeMs.get());
+}
+
+void TessaroFrame::deleteSettingsObjects()
+{
+    m_engineLoops.reset();
+    m_exhaustLoops.reset();
+    m_accSettings.reset();
+    m_decSettings.reset();
+    m_stopSound.reset();
+    m_startSound.reset();
+    m_startAlternativeSound.reset();
+    m_fadeMaxTimeMs.reset();
+    m_engineLoad.reset();
+    m_exhaustLoad.reset();
+    m_mixer.reset();
+}
+
+void TessaroFrame::onQuit(wxCommandEvent&)
+{
+    Close(true);
+}
+
+void TessaroFrame::onClose(wxCloseEvent& event)
+{
+    // Playback stops, model and panels are emptied and the recent files are
+    // stored here as those parts arrive.
+    event.Skip();
+    Destroy();
+}

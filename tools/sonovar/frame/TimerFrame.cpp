@@ -1,0 +1,31 @@
+#include "sonovar/frame/TessaroFrame.h"
+
+#include "sonovar/panels/PreferenceDialog.h"
+
+#include <wx/intl.h>
+#include <wx/utils.h>
+
+TessaroFrame::TimerFrame::TimerFrame(TessaroFrame* owner, float intervalMs) : Timer(owner, intervalMs)
+{
+}
+
+TessaroFrame::TimerFrame::~TimerFrame() = default;
+
+void TessaroFrame::TimerFrame::startTimer()
+{
+    Start(static_cast<int>(m_intervalMs), wxTIMER_CONTINUOUS);
+}
+
+void TessaroFrame::TimerFrame::Notify()
+{
+    TessaroFrame* frame = static_cast<TessaroFrame*>(m_owner);
+    if (!frame->m_preferences->autoSaveEnabled || frame->m_projectPath.empty())
+        return;
+
+    wxBusyCursor busy;
+    frame->SetStatusText(wxGetTranslation("Auto-Saving..."), 1);
+    frame->m_auiManager.Update();
+    // The project is saved here once the project commands exist.
+    frame->SetStatusText(wxGetTranslation("Ready"), 1);
+    frame->m_auiManager.Update();
+}
