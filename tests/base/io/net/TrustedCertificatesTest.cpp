@@ -1,5 +1,8 @@
 
+#include "base/io/net/CurlHTTPSRequest.h"
+#include "base/io/net/HttpsClient.h"
 #include "base/io/net/TrustedCertificates.h"
+#include "support/CapturedLog.h"
 #include "support/TestCertificates.h"
 #include "support/TestSupport.h"
 
@@ -24,6 +27,7 @@ class TrustedCertificatesTest : public ::testing::Test
 protected:
     void TearDown() override
     {
+        releaseHttpsClient();
         trustedCertificates().clear();
     }
 
@@ -82,4 +86,31 @@ TEST_F(TrustedCertificatesTest, MissingBundleAddsNothing)
     BundleOverride bundle(dir.file("absent.pem"));
     loadSystemCertificates("ROOT");
     EXPECT_TRUE(trustedCertificates().empty());
+}
+
+TEST_F(TrustedCertificatesTest, ClientLoadsTheBundleOncePerProcessUntilReleased)
+{
+    BundleOverride bundle(writeBundle(authorityPem("a", -kDay, kDay) + authorityPem("b", -kDay, kDay)));
+    CapturedLog log;
+    initHttpsClient();
+    EXPECT_TRUE(httpsInitialized);
+    EXPECT_EQ(trustedCertificates().size(), 2u) << "the three stores read the bundle once";
+    initHttpsClient();
+    EXPECT_EQ(trustedCertificates().size(), 2u) << "a second start-up loads nothing more";
+
+    releaseHttpsClient();
+    EXPECT_FALSE(httpsInitialized);
+    EXPECT_TRUE(trustedCertificates().empty());
+    initHttpsClient();
+    EXPECT_EQ(trustedCertificates().size(), 2u);
+    EXPECT_EQ(log.logged + log.warned + log.errors, "");
+}
+
+TEST_F(TrustedCertificatesTest, RequestsRefuseToStartBeforeTheClientIsInitialised)
+{
+    CapturedLog log;
+    CurlHTTPSRequest request;
+    EXPECT_FALSE(request.init());
+    EXPECT_EQ(request.get("https://127.0.0.1:1/"), CURLE_FAILED_INIT) << "a request without init performs nothing";
+    EXPECT_EQ(log.logged + log.warned + log.errors, "");
 }
