@@ -53,7 +53,7 @@ KeyPtr makeKey()
     return key;
 }
 
-CertificatePtr makeCertificate(const CertificateSpec& spec, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey)
+CertificatePtr makeCertificate(const CertificateFields& fields, EVP_PKEY* key, X509* issuer, EVP_PKEY* issuerKey)
 {
     static long serial = 1;
     CertificatePtr certificate(X509_new());
@@ -61,18 +61,18 @@ CertificatePtr makeCertificate(const CertificateSpec& spec, EVP_PKEY* key, X509*
     check(x != nullptr, "new");
     X509_set_version(x, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(x), serial++);
-    X509_gmtime_adj(X509_getm_notBefore(x), spec.validFrom);
-    X509_gmtime_adj(X509_getm_notAfter(x), spec.validUntil);
+    X509_gmtime_adj(X509_getm_notBefore(x), fields.validFrom);
+    X509_gmtime_adj(X509_getm_notAfter(x), fields.validUntil);
     X509_set_pubkey(x, key);
     X509_NAME* name = X509_get_subject_name(x);
     X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("sonovarTool tests"),
                                -1, -1, 0);
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char*>(spec.commonName.c_str()), -1, -1, 0);
+                               reinterpret_cast<const unsigned char*>(fields.commonName.c_str()), -1, -1, 0);
     X509* signer = issuer != nullptr ? issuer : x;
     X509_set_issuer_name(x, X509_get_subject_name(signer));
 
-    if (spec.authority)
+    if (fields.authority)
     {
         addExtension(x, signer, NID_basic_constraints, "critical,CA:TRUE");
         addExtension(x, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
@@ -84,9 +84,9 @@ CertificatePtr makeCertificate(const CertificateSpec& spec, EVP_PKEY* key, X509*
         addExtension(x, signer, NID_ext_key_usage, "serverAuth");
     }
     std::string alternatives;
-    for (const std::string& dns : spec.dnsNames)
+    for (const std::string& dns : fields.dnsNames)
         alternatives += (alternatives.empty() ? "DNS:" : ",DNS:") + dns;
-    for (const std::string& ip : spec.ipAddresses)
+    for (const std::string& ip : fields.ipAddresses)
         alternatives += (alternatives.empty() ? "IP:" : ",IP:") + ip;
     if (!alternatives.empty())
         addExtension(x, signer, NID_subject_alt_name, alternatives);
@@ -124,7 +124,7 @@ TestAuthority::TestAuthority(const std::string& name)
 {
 }
 
-CertificatePtr TestAuthority::issue(const CertificateSpec& spec) const
+CertificatePtr TestAuthority::issue(const CertificateFields& fields) const
 {
-    return makeCertificate(spec, serverKey.get(), certificate.get(), key.get());
+    return makeCertificate(fields, serverKey.get(), certificate.get(), key.get());
 }

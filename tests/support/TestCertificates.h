@@ -23,7 +23,7 @@ using CertificatePtr = std::unique_ptr<X509, CertificateDeleter>;
 // An EC P-256 key: quick to make.
 KeyPtr makeKey();
 
-struct CertificateSpec
+struct CertificateFields
 {
     std::string commonName;
     std::vector<std::string> dnsNames;
@@ -35,7 +35,7 @@ struct CertificateSpec
 };
 
 // Signed by issuer with issuerKey; self-signed when issuer is null.
-CertificatePtr makeCertificate(const CertificateSpec& spec, EVP_PKEY* key, X509* issuer = nullptr,
+CertificatePtr makeCertificate(const CertificateFields& fields, EVP_PKEY* key, X509* issuer = nullptr,
                                EVP_PKEY* issuerKey = nullptr);
 
 std::string certificatePem(X509* certificate);
@@ -53,7 +53,7 @@ struct TestAuthority
     CertificatePtr server;
 
     // A certificate for serverKey signed by this authority.
-    CertificatePtr issue(const CertificateSpec& spec) const;
+    CertificatePtr issue(const CertificateFields& fields) const;
 };
 
 // Points the system's certificate bundle at a file of the test's own while it lives.
