@@ -4,6 +4,7 @@
 #include "base/Logger.h"
 #include "base/io/FileSystem.h"
 #include "base/io/NativeFileLoader.h"
+#include "base/io/net/HttpsClient.h"
 #include "sonovar/app/AppInfo.h"
 #include "sonovar/app/BatchMode.h"
 
@@ -25,8 +26,7 @@ void AppStartup::initialise(const std::vector<std::string>& args)
 
     registerNativeFileLoader();
 
-    // The HTTPS client (global init and the trusted certificates) is set up
-    // here once the update check's client exists.
+    initHttpsClient();
 
     if (args.size() > 2)
     {
@@ -43,5 +43,5 @@ void AppStartup::initialise(const std::vector<std::string>& args)
 
 void AppStartup::exit()
 {
-    // Releases the HTTPS client once it exists.
+    releaseHttpsClient();
 }

@@ -1,4 +1,6 @@
+#include "base/Logger.h"
 #include "base/io/FileSystem.h"
+#include "base/io/net/TrustedCertificates.h"
 #include "sonovar/app/AppStartup.h"
 #include "sonovar/app/BatchMode.h"
 #include "sonovar/app/TessaroApp.h"
@@ -7,8 +9,11 @@ wxIMPLEMENT_APP_NO_MAIN(TessaroApp);
 
 int main(int argc, char** argv)
 {
-    // The file system is created before anything else so that it is released last.
+    // Process-wide objects are released at exit in the reverse order of their
+    // creation: the logger first, then the trusted certificates, the file system last.
     FileSystem::instance();
+    trustedCertificates();
+    Logger::instance();
 
     // Batch mode never starts the window toolkit, so it runs without a display.
     if (argc > 2)
