@@ -582,7 +582,9 @@ TEST_F(RuntimeFileExportTest, OutputThatCannotBeOpenedIsReported)
 
     CapturedLog log;
     EXPECT_FALSE(exportRuntimeData(path, project, 2, false));
-    EXPECT_EQ(log.errors, withPath("exportData: Error in export file %p.\n", path));
+    EXPECT_EQ(log.errors, withPath("Error: AtomicFileWriter::open: Cannot create a temporary file beside '%p': No "
+                                   "such file or directory.\nexportData: Error in export file %p.\n",
+                                   path));
     EXPECT_FALSE(log.hasLog("Exporting to"));
 }
 
@@ -602,7 +604,9 @@ TEST_F(RuntimeFileExportTest, FailedWriteKeepsTheOldFileAndLeavesNoPartialFile)
         exported = exportRuntimeData(path, project, 2, false);
     }
     EXPECT_FALSE(exported);
-    EXPECT_EQ(log.errors, withPath("exportData: Error writing export file %p.\n", path));
+    EXPECT_EQ(log.errors, withPath("Error: AtomicFileWriter::write: Cannot write '%p': File too large.\nexportData: "
+                                   "Error writing export file %p.\n",
+                                   path));
     EXPECT_FALSE(log.hasLog("Exporting to"));
     EXPECT_EQ(readFileBytes(path), "previous export");
     std::vector<std::string> names;

@@ -65,6 +65,21 @@ TEST(NativeFileTest, OpenModes)
     }
 }
 
+TEST(NativeFileTest, APipeIsRefusedWithAMessageInsteadOfWaiting)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("recording.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (int mode : {FileOpenRead, FileOpenWrite, FileOpenAppend})
+    {
+        CapturedLog log;
+        NativeFile file;
+        EXPECT_FALSE(file.open(fifo.c_str(), mode, true)) << "mode " << mode;
+        EXPECT_EQ(log.errors, "Error: '" + fifo + "' is not a regular file.\n");
+        EXPECT_FALSE(file.open(fifo.c_str(), mode, false));
+    }
+}
+
 TEST(NativeFileTest, ShortReadSetsEofAndSeekClearsIt)
 {
     TempDir dir;
