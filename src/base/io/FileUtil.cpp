@@ -10,8 +10,6 @@
 
 namespace
 {
-constexpr uint64_t kMaxWholeFileSize = 0x80000000ull;
-
 std::string normalizedCopy(const char* path)
 {
     std::string copy = path;

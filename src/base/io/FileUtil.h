@@ -19,5 +19,8 @@ int getPathType(const char* path);
 bool isFile(const char* path);
 int64_t getFileModificationTime(const char* path);
 void listDirectory(const char* path, std::vector<DirEntry>& entries);
+// readWholeFile reads files smaller than this.
+constexpr uint64_t kMaxWholeFileSize = 0x80000000ull;
+
 // On success the caller owns data and frees it with delete[].
 bool readWholeFile(const char* path, uint8_t*& data, uint32_t& size);
