@@ -10,6 +10,7 @@
 
 #include <tinyxml2.h>
 
+#include <cmath>
 #include <cstdint>
 #include <strings.h>
 
@@ -33,8 +34,7 @@ bool loadProjectDocument(const std::string& path, DomXMLFile& document, bool& fi
     return parsed;
 }
 
-// Another kind of XML document would take none of the project's keys: the
-// save would keep the old text and still report success.
+// Another kind of XML document takes none of the project's keys.
 bool hasProjectRoot(DomXMLFile& document)
 {
     const tinyxml2::XMLElement* root = document.getDocument()->FirstChildElement();
@@ -61,6 +61,11 @@ std::string projectRelativeFileName(const std::string& projectPath, const std::s
     std::string relative;
     makeProjectRelativePath(relative, projectFolderOf(projectPath), filePath);
     return relative;
+}
+
+void setReadableFloat(DomXMLFile& document, const char* key, float value, uint32_t decimals, float readerDefault)
+{
+    document.setFloat(key, std::isfinite(value) ? value : readerDefault, decimals);
 }
 
 void removeListEntriesFrom(DomXMLFile& document, const char* key)

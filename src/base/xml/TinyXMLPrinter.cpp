@@ -12,6 +12,11 @@ TinyXMLPrinter::TinyXMLPrinter(bool crlf)
     m_textTable.entries['&'] = "&amp;";
     m_textTable.entries['<'] = "&lt;";
 
+    // A parser turns every raw carriage return into a line feed: only as a character
+    // reference does one in a value (a file name may hold it) read back as written.
+    m_attributeTable.entries['\r'] = "&#13;";
+    m_textTable.entries['\r'] = "&#13;";
+
     if (crlf)
     {
         m_attributeTable.entries['\n'] = "\r\n";
