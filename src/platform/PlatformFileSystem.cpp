@@ -161,6 +161,16 @@ bool platformModificationTime(const char* path, int64_t* seconds)
     return true;
 }
 
+bool platformSameFile(const char* first, const char* second)
+{
+    if (!platformPathFits(first) || !platformPathFits(second))
+        return false;
+    struct stat a;
+    struct stat b;
+    return stat(platformNativePath(first).c_str(), &a) == 0 && stat(platformNativePath(second).c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 bool platformRenameFile(const char* from, const char* to, PlatformError* error)
 {
     setError(error, PlatformError::None);

@@ -90,6 +90,13 @@ bool loadKVTP(const std::string& path, int mode, bool verbose, ProjectData& proj
             logger->error("Error: File '%s' does not exist.\n", path.c_str());
         return false;
     }
+    // Another kind of XML document (preferences, presets) has none of the project's
+    // parts and would load as an empty project, which a save would then write over it.
+    if (!hasProjectRoot(document))
+    {
+        logger->error("Error: '%s' is not a KVTP file.\n", path.c_str());
+        return false;
+    }
 
     // All three are read whatever the mode, so the project holds every part that loads.
     const bool accelerationRead = project.acceleration.loadKvtp(path, document);

@@ -107,6 +107,13 @@ bool isFile(const char* path)
     return getPathType(path) == 1;
 }
 
+bool isSameFile(const char* first, const char* second)
+{
+    if (first == nullptr || second == nullptr)
+        return false;
+    return platformSameFile(normalizedCopy(first).c_str(), normalizedCopy(second).c_str());
+}
+
 int64_t getFileModificationTime(const char* path)
 {
     if (path == nullptr)
