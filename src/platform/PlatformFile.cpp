@@ -256,13 +256,3 @@ int64_t platformFileSize(PlatformFileHandle handle)
         return -1;
     return static_cast<int64_t>(st.st_size);
 }
-
-bool platformSyncFile(PlatformFileHandle handle)
-{
-    int result;
-    do
-    {
-        result = fsync(handle);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
-}

@@ -170,29 +170,3 @@ bool platformSameFile(const char* first, const char* second)
     return stat(platformNativePath(first).c_str(), &a) == 0 && stat(platformNativePath(second).c_str(), &b) == 0 &&
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
-
-bool platformRenameFile(const char* from, const char* to, PlatformError* error)
-{
-    setError(error, PlatformError::None);
-    if (!platformPathFits(from) || !platformPathFits(to))
-    {
-        setError(error, PlatformError::Other);
-        return false;
-    }
-    std::string nativeFrom = platformNativePath(from);
-    std::string nativeTo = platformNativePath(to);
-    if (rename(nativeFrom.c_str(), nativeTo.c_str()) != 0)
-    {
-        setError(error, platformErrorFromErrno(errno));
-        return false;
-    }
-    return true;
-}
-
-bool platformRemoveFile(const char* path)
-{
-    if (!platformPathFits(path))
-        return false;
-    std::string native = platformNativePath(path);
-    return unlink(native.c_str()) == 0;
-}

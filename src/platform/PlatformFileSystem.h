@@ -39,6 +39,3 @@ bool platformModificationTime(const char* path, int64_t* seconds);
 // Whether both paths name one existing file (through links, other spellings or hard links).
 bool platformSameFile(const char* first, const char* second);
 
-// Moves a file over another one in a single step (the target is replaced).
-bool platformRenameFile(const char* from, const char* to, PlatformError* error);
-bool platformRemoveFile(const char* path);

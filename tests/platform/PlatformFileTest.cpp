@@ -75,7 +75,6 @@ TEST(PlatformFileTest, WritesReadsAndSeeks)
     EXPECT_EQ(platformWriteFile(out, "hello world", 11, &error), 11);
     EXPECT_EQ(platformTellFile(out), 11);
     EXPECT_EQ(platformFileSize(out), 11);
-    EXPECT_TRUE(platformSyncFile(out));
     EXPECT_TRUE(platformCloseFileChecked(out, &error));
 
     PlatformFileHandle in = platformOpenFile(path.c_str(), PlatformOpenKind::ReadExisting, &error);

@@ -146,13 +146,6 @@ bool NativeFile::close()
     return closed;
 }
 
-bool NativeFile::flushToDisk()
-{
-    if (handle == kInvalidPlatformFileHandle)
-        return false;
-    return platformSyncFile(handle);
-}
-
 int NativeFile::read(void* buffer, uint32_t bytes)
 {
     // The count must fit the result.

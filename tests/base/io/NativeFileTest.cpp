@@ -116,7 +116,6 @@ TEST(NativeFileTest, ClosedFileAnswers)
     EXPECT_EQ(file.tell(), -1);
     EXPECT_EQ(file.getSize(), UINT64_MAX);
     EXPECT_FALSE(file.isEof());
-    EXPECT_FALSE(file.flushToDisk());
     EXPECT_TRUE(file.close());
     EXPECT_TRUE(file.isDiskFile());
     EXPECT_FALSE(file.isMemoryFile());
@@ -135,7 +134,6 @@ TEST(NativeFileTest, KeepsNormalisedPathAndReportsModificationTime)
     EXPECT_EQ(file.getPath(), dir.file("a.txt"));
     EXPECT_EQ(file.getModificationTime(), 1000000000);
     EXPECT_EQ(readAll(file), "abc");
-    EXPECT_TRUE(file.flushToDisk());
     EXPECT_TRUE(file.close());
     EXPECT_FALSE(file.isOpen());
 }
