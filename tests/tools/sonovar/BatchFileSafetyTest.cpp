@@ -64,7 +64,8 @@ std::map<std::string, FileState> snapshot(const std::string& folder)
             state.kind = "file";
             state.bytes = readFileBytes(path);
         }
-        states[fs::relative(path, folder).string()] = state;
+        // Lexically: resolving the links would file a link under its target's name.
+        states[entry.path().lexically_relative(folder).string()] = state;
     }
     return states;
 }
@@ -193,6 +194,20 @@ TEST_F(BatchFileSafetyTest, CommandsNeverHitTheWrongFile)
          [](const TempDir& dir) {
              EXPECT_EQ(snapshot(dir.path())["real/car.kvtp"].mode, 0640u);
              EXPECT_NE(readFileBytes(dir.file("real/car.kvtp")).find("curveAlpha"), std::string::npos);
+         }},
+        {"a runtime file behind a link is exported where the link points, the link stays",
+         [](const TempDir& dir) {
+             writeFileBytes(dir.file("car.kvtp"), projectText(kLoops));
+             fs::create_directory(dir.file("game"));
+             writeFileBytes(dir.file("game/engine.kvt"), "old export");
+             chmod(dir.file("game/engine.kvt").c_str(), 0664);
+             fs::create_symlink("game/engine.kvt", dir.file("car.kvt"));
+             return std::vector<std::string>{"-file", "%d/car.kvtp", "-export"};
+         },
+         0, "Loading... '%d/car.kvtp'.\nOK: '%d/car.kvtp'.\n", {"game/engine.kvt"},
+         [](const TempDir& dir) {
+             EXPECT_EQ(snapshot(dir.path())["game/engine.kvt"].mode, 0664u);
+             EXPECT_EQ(readFileBytes(dir.file("game/engine.kvt")).compare(0, 4, " tvk"), 0) << "a runtime file";
          }},
     };
     for (const Case& c : cases)
