@@ -137,7 +137,9 @@ PlatformFileHandle platformOpenFile(const char* path, PlatformOpenKind kind, Pla
         return kInvalidPlatformFileHandle;
     }
     // From here on reads and writes block as usual.
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const int statusFlags = fcntl(fd, F_GETFL);
+    if (statusFlags >= 0)
+        fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
 
     if (kind == PlatformOpenKind::WriteAppend && lseek(fd, 0, SEEK_END) < 0)
     {
