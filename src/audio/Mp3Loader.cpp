@@ -113,7 +113,9 @@ bool loadMp3(const char* path, AudioFileInfo& info)
     uint8_t* data = new (std::nothrow) uint8_t[static_cast<size_t>(sampleCount) * sizeof(float)];
     if (data == nullptr)
         return false;
-    memcpy(data, samples.data(), static_cast<size_t>(sampleCount) * sizeof(float));
+    // A stream may state its format and then hold no sample at all.
+    if (sampleCount > 0)
+        memcpy(data, samples.data(), static_cast<size_t>(sampleCount) * sizeof(float));
 
     info.sampleRate = static_cast<uint32_t>(sampleRate);
     info.channels = static_cast<uint32_t>(channels);

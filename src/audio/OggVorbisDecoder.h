@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 struct stb_vorbis;
 
@@ -15,7 +16,8 @@ public:
     OggVorbisDecoder(const OggVorbisDecoder&) = delete;
     OggVorbisDecoder& operator=(const OggVorbisDecoder&) = delete;
 
-    // Closes what was open first. False when the bytes do not start an Ogg Vorbis stream.
+    // Closes what was open first. False when the bytes do not start an Ogg Vorbis
+    // stream, or when its headers claim more than they hold or than a decoder may take.
     bool open(const uint8_t* bytes, uint32_t size);
     void close();
     bool isOpen() const { return m_handle != nullptr; }
@@ -37,6 +39,8 @@ public:
     uint32_t readPlanar(float* const* planes, uint32_t channels, uint32_t frames);
 
 private:
+    // Everything the decoder allocates lives here.
+    std::unique_ptr<char[]> m_memory;
     stb_vorbis* m_handle = nullptr;
     uint32_t m_channels = 0;
     uint32_t m_sampleRate = 0;

@@ -12,6 +12,7 @@ enum class PlatformError
     DiskFull,
     FileCorrupt,
     DiskCorrupt,
+    NotRegularFile,    // a pipe, a device or a socket stands where a file was expected
     Other
 };
 

@@ -90,7 +90,8 @@ PlatformFileHandle platformOpenFile(const char* path, PlatformOpenKind kind, Pla
         return kInvalidPlatformFileHandle;
     }
 
-    int flags = O_CLOEXEC;
+    // Without blocking: opening a pipe would otherwise wait for a writer (or reader) for ever.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (kind)
     {
     case PlatformOpenKind::ReadExisting:
@@ -112,19 +113,33 @@ PlatformFileHandle platformOpenFile(const char* path, PlatformOpenKind kind, Pla
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
     {
-        setError(error, platformErrorFromErrno(errno));
+        // The answer of a pipe without a reader, or of a device without its driver, to a write open.
+        setError(error, errno == ENXIO ? PlatformError::NotRegularFile : platformErrorFromErrno(errno));
         return kInvalidPlatformFileHandle;
     }
 
-    // A folder opens for reading here, but it is no file the callers can read.
+    // A folder opens for reading here, but it is no file the callers can read; nor is
+    // a pipe, a device or a socket, whose reads may never end and whose size says
+    // nothing. Writes may go to a character device (/dev/null), which takes them
+    // without waiting for anyone.
     struct stat st;
-    int statCode = fstat(fd, &st) != 0 ? errno : (S_ISDIR(st.st_mode) ? EISDIR : 0);
-    if (statCode != 0)
+    if (fstat(fd, &st) != 0)
     {
+        setError(error, platformErrorFromErrno(errno));
         ::close(fd);
-        setError(error, platformErrorFromErrno(statCode));
         return kInvalidPlatformFileHandle;
     }
+    const bool writableDevice = kind != PlatformOpenKind::ReadExisting && S_ISCHR(st.st_mode);
+    if (!S_ISREG(st.st_mode) && !writableDevice)
+    {
+        ::close(fd);
+        setError(error, S_ISDIR(st.st_mode) ? platformErrorFromErrno(EISDIR) : PlatformError::NotRegularFile);
+        return kInvalidPlatformFileHandle;
+    }
+    // From here on reads and writes block as usual.
+    const int statusFlags = fcntl(fd, F_GETFL);
+    if (statusFlags >= 0)
+        fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
 
     if (kind == PlatformOpenKind::WriteAppend && lseek(fd, 0, SEEK_END) < 0)
     {
@@ -242,14 +257,4 @@ int64_t platformFileSize(PlatformFileHandle handle)
     if (fstat(handle, &st) != 0)
         return -1;
     return static_cast<int64_t>(st.st_size);
-}
-
-bool platformSyncFile(PlatformFileHandle handle)
-{
-    int result;
-    do
-    {
-        result = fsync(handle);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
 }

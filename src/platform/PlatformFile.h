@@ -31,7 +31,5 @@ int64_t platformSeekFile(PlatformFileHandle handle, uint64_t position);
 int64_t platformTellFile(PlatformFileHandle handle);
 // Size in bytes, or -1.
 int64_t platformFileSize(PlatformFileHandle handle);
-// Flushes written data to the disk; false when the data may not have reached it.
-bool platformSyncFile(PlatformFileHandle handle);
 // Closes the handle and reports whether the close succeeded (written data may be lost otherwise).
 bool platformCloseFileChecked(PlatformFileHandle handle, PlatformError* error);

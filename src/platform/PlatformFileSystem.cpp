@@ -161,28 +161,12 @@ bool platformModificationTime(const char* path, int64_t* seconds)
     return true;
 }
 
-bool platformRenameFile(const char* from, const char* to, PlatformError* error)
+bool platformSameFile(const char* first, const char* second)
 {
-    setError(error, PlatformError::None);
-    if (!platformPathFits(from) || !platformPathFits(to))
-    {
-        setError(error, PlatformError::Other);
+    if (!platformPathFits(first) || !platformPathFits(second))
         return false;
-    }
-    std::string nativeFrom = platformNativePath(from);
-    std::string nativeTo = platformNativePath(to);
-    if (rename(nativeFrom.c_str(), nativeTo.c_str()) != 0)
-    {
-        setError(error, platformErrorFromErrno(errno));
-        return false;
-    }
-    return true;
-}
-
-bool platformRemoveFile(const char* path)
-{
-    if (!platformPathFits(path))
-        return false;
-    std::string native = platformNativePath(path);
-    return unlink(native.c_str()) == 0;
+    struct stat a;
+    struct stat b;
+    return stat(platformNativePath(first).c_str(), &a) == 0 && stat(platformNativePath(second).c_str(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

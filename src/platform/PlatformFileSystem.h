@@ -36,6 +36,6 @@ bool platformCreateDirectory(const char* path, PlatformError* error);
 // Last write of a file or folder in seconds since the epoch; false when it cannot be read.
 bool platformModificationTime(const char* path, int64_t* seconds);
 
-// Moves a file over another one in a single step (the target is replaced).
-bool platformRenameFile(const char* from, const char* to, PlatformError* error);
-bool platformRemoveFile(const char* path);
+// Whether both paths name one existing file (through links, other spellings or hard links).
+bool platformSameFile(const char* first, const char* second);
+

@@ -82,14 +82,34 @@ private:
     uint64_t m_position = 0;
 };
 
-// Appends the runtime file's fields to a byte image in memory.
+// Appends the runtime file's fields to a byte image in memory, or, made to measure,
+// only counts them: the size of an image is known before any of it is built.
 class KvtByteWriter
 {
 public:
-    void writeU8(uint8_t value) { m_bytes.push_back(value); }
+    enum Mode
+    {
+        Build,
+        Measure
+    };
+
+    explicit KvtByteWriter(Mode mode = Build) : m_measure(mode == Measure) {}
+
+    void writeU8(uint8_t value)
+    {
+        if (m_measure)
+            m_size += 1;
+        else
+            m_bytes.push_back(value);
+    }
 
     void writeU32(uint32_t value)
     {
+        if (m_measure)
+        {
+            m_size += 4;
+            return;
+        }
         const uint8_t field[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                                   static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
         m_bytes.insert(m_bytes.end(), field, field + 4);
@@ -106,12 +126,22 @@ public:
 
     void writeBytes(const void* data, uint64_t bytes)
     {
+        if (m_measure)
+        {
+            m_size += bytes;
+            return;
+        }
         const uint8_t* p = static_cast<const uint8_t*>(data);
         m_bytes.insert(m_bytes.end(), p, p + bytes);
     }
 
     void writeI16Array(const int16_t* samples, uint64_t count)
     {
+        if (m_measure)
+        {
+            m_size += count * 2;
+            return;
+        }
         m_bytes.reserve(m_bytes.size() + count * 2);
         for (uint64_t i = 0; i < count; ++i)
         {
@@ -121,9 +151,13 @@ public:
         }
     }
 
+    // Bytes written, or counted when measuring.
+    uint64_t size() const { return m_measure ? m_size : m_bytes.size(); }
     const std::vector<uint8_t>& bytes() const { return m_bytes; }
     std::vector<uint8_t>& bytes() { return m_bytes; }
 
 private:
+    bool m_measure = false;
+    uint64_t m_size = 0;
     std::vector<uint8_t> m_bytes;
 };

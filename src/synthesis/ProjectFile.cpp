@@ -9,6 +9,7 @@
 
 #include <tinyxml2.h>
 
+#include <cmath>
 #include <cstdint>
 #include <strings.h>
 
@@ -18,8 +19,7 @@ const char* const kWriterName = "writeKVTP";
 const char* const kFadeMaxTimeKey = "korvelSonovar.source.rpm#fadeMaxTimeMs";
 const int kDefaultFadeMaxTimeMs = 3000;
 
-// Another kind of XML document would take none of the project's keys: the
-// save would keep the old text and still report success.
+// Another kind of XML document takes none of the project's keys.
 bool hasProjectRoot(DomXMLFile& document)
 {
     const tinyxml2::XMLElement* root = document.getDocument()->FirstChildElement();
@@ -48,6 +48,11 @@ std::string projectRelativeFileName(const std::string& projectPath, const std::s
     return relative;
 }
 
+void setReadableFloat(DomXMLFile& document, const char* key, float value, uint32_t decimals, float readerDefault)
+{
+    document.setFloat(key, std::isfinite(value) ? value : readerDefault, decimals);
+}
+
 void removeListEntriesFrom(DomXMLFile& document, const char* key)
 {
     while (document.remove(key))
@@ -68,6 +73,13 @@ bool loadKVTP(const std::string& path, int mode, bool verbose, ProjectData& proj
     {
         if (!fileRead)
             logger->error("Error: File '%s' does not exist.\n", path.c_str());
+        return false;
+    }
+    // Another kind of XML document (preferences, presets) has none of the project's
+    // parts and would load as an empty project, which a save would then write over it.
+    if (!hasProjectRoot(document))
+    {
+        logger->error("Error: '%s' is not a KVTP file.\n", path.c_str());
         return false;
     }
 

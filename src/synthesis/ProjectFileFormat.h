@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 class DomXMLFile;
@@ -34,6 +35,15 @@ std::string projectRelativeFileName(const std::string& projectPath, const std::s
 // removal moves the next one up to the same index. Lists are written whole, so
 // entries left from a longer earlier save must go.
 void removeListEntriesFrom(DomXMLFile& document, const char* key);
+
+// Writes a float so that the reader gives it back. A value without a finite text
+// (infinite, or no number, as "1e400" reads or 0 / 0 computes) would be written as
+// text the reader refuses and replaces by its default; that default is written in its
+// place, so the file says what a load of it gives and saving twice changes nothing.
+void setReadableFloat(DomXMLFile& document, const char* key, float value, uint32_t decimals, float readerDefault);
+
+// What the reader gives for an absent or refused quality factor.
+constexpr float kDefaultQualityFactor = 4.318f;
 
 // Gains are linear factors in memory and dB in the file. A gain of 0 (a muted
 // sound, as runtime files may hold) has no dB value that the reader accepts

@@ -18,7 +18,6 @@
 namespace
 {
 const char* const kWriterName = "KVTPXmlHandler::writeLoadDataToKvtp";
-const float kDefaultQuality = 4.318f;
 // What an absent or unknown waveform name reads as; no name is written for it.
 const int kUnnamedWaveform = 5;
 
@@ -126,7 +125,7 @@ bool LoadSimulationSettings::loadKvtp(const std::string& /*projectPath*/, DomXML
         if (bands[j].quality == 0.0f)
         {
             Logger::instance()->error("LoadSimulationSettings::loadKvtp:Error: Invalid quality factor=0. Use default.\n");
-            bands[j].quality = kDefaultQuality;
+            bands[j].quality = kDefaultQualityFactor;
         }
     }
 
@@ -218,16 +217,16 @@ bool KVTPXmlHandler::writeLoadDataToKvtp(const std::string& projectPath, DomXMLF
     std::snprintf(key, sizeof(key), "%s.lfo#fadeEndRpm", element);
     document.setInt(key, static_cast<int>(settings.fadeEndRpm));
     std::snprintf(key, sizeof(key), "%s.lfo#fadeMinScale", element);
-    document.setFloat(key, settings.fadeMinScale, 2);
+    setReadableFloat(document, key, settings.fadeMinScale, 2, 0.0f);
 
     std::snprintf(key, sizeof(key), "%s.order#distortionBeforeEqualizer", element);
     document.setBool(key, settings.distortionBeforeEqualizer);
     std::snprintf(key, sizeof(key), "%s.invertWet#value", element);
     document.setBool(key, settings.invertWet);
     std::snprintf(key, sizeof(key), "%s.gain#inputDb", element);
-    document.setFloat(key, gainToDb(settings.inputGain), 6);
+    setReadableFloat(document, key, gainToDb(settings.inputGain), 6, 0.0f);
     std::snprintf(key, sizeof(key), "%s.gain#outputDb", element);
-    document.setFloat(key, gainToDb(settings.outputGain), 6);
+    setReadableFloat(document, key, gainToDb(settings.outputGain), 6, 0.0f);
 
     const std::vector<EqBand>* found = sharedBands(settings.loadPoints);
     const std::vector<EqBand> shared = found != nullptr ? *found : std::vector<EqBand>();
@@ -240,9 +239,9 @@ bool KVTPXmlHandler::writeLoadDataToKvtp(const std::string& projectPath, DomXMLF
             return false;
         }
         std::snprintf(key, sizeof(key), "%s.equalizer.band(%u)#frequency", element, j);
-        document.setFloat(key, shared[j].frequency, 2);
+        setReadableFloat(document, key, shared[j].frequency, 2, 0.0f);
         std::snprintf(key, sizeof(key), "%s.equalizer.band(%u)#qualityFactor", element, j);
-        document.setFloat(key, shared[j].quality, 2);
+        setReadableFloat(document, key, shared[j].quality, 2, kDefaultQualityFactor);
     }
     std::snprintf(key, sizeof(key), "%s.equalizer.band(%u)", element, static_cast<uint32_t>(shared.size()));
     removeListEntriesFrom(document, key);
@@ -250,11 +249,11 @@ bool KVTPXmlHandler::writeLoadDataToKvtp(const std::string& projectPath, DomXMLF
     std::snprintf(key, sizeof(key), "%s.bandDistortion.band(0)#type", element);
     writeTableName(document, key, DistortionTypeNames, DistortionTypeCount, settings.lowType);
     std::snprintf(key, sizeof(key), "%s.bandDistortion.band(0)#maxFrequency", element);
-    document.setFloat(key, settings.lowMaxFrequency, 2);
+    setReadableFloat(document, key, settings.lowMaxFrequency, 2, 0.0f);
     std::snprintf(key, sizeof(key), "%s.bandDistortion.band(1)#type", element);
     writeTableName(document, key, DistortionTypeNames, DistortionTypeCount, settings.midType);
     std::snprintf(key, sizeof(key), "%s.bandDistortion.band(1)#maxFrequency", element);
-    document.setFloat(key, settings.midMaxFrequency, 2);
+    setReadableFloat(document, key, settings.midMaxFrequency, 2, 0.0f);
     std::snprintf(key, sizeof(key), "%s.bandDistortion.band(2)#type", element);
     writeTableName(document, key, DistortionTypeNames, DistortionTypeCount, settings.highType);
 
@@ -275,23 +274,23 @@ bool KVTPXmlHandler::writeLoadDataToKvtp(const std::string& projectPath, DomXMLF
             return false;
         }
         std::snprintf(key, sizeof(key), "%s.loadPoints.loadPoint(%u)#load", element, index);
-        document.setFloat(key, point.load, 6);
+        setReadableFloat(document, key, point.load, 6, 0.0f);
         std::snprintf(key, sizeof(key), "%s.loadPoints.loadPoint(%u)#wet", element, index);
-        document.setFloat(key, point.wet, 6);
+        setReadableFloat(document, key, point.wet, 6, 0.0f);
         std::snprintf(key, sizeof(key), "%s.loadPoints.loadPoint(%u)#dry", element, index);
-        document.setFloat(key, point.dry, 6);
+        setReadableFloat(document, key, point.dry, 6, 0.0f);
         std::snprintf(key, sizeof(key), "%s.loadPoints.loadPoint(%u)#gainDb", element, index);
-        document.setFloat(key, point.gainDb, 6);
+        setReadableFloat(document, key, point.gainDb, 6, 0.0f);
         std::snprintf(key, sizeof(key), "%s.loadPoints.loadPoint(%u).lfo#amplitudeDb", element, index);
-        document.setFloat(key, point.lfoAmplitudeDb, 6);
+        setReadableFloat(document, key, point.lfoAmplitudeDb, 6, 0.0f);
         std::snprintf(key, sizeof(key), "%s.loadPoints.loadPoint(%u).lfo#offsetDb", element, index);
-        document.setFloat(key, point.lfoOffsetDb, 6);
+        setReadableFloat(document, key, point.lfoOffsetDb, 6, 0.0f);
 
         for (uint32_t j = 0; j < bands.size(); ++j)
         {
             std::snprintf(key, sizeof(key), "%s.loadPoints.loadPoint(%u).equalizer.band(%u)#gainDb", element, index,
                           j);
-            document.setFloat(key, bands[j].gain, 6);
+            setReadableFloat(document, key, bands[j].gain, 6, 0.0f);
         }
         std::snprintf(key, sizeof(key), "%s.loadPoints.loadPoint(%u).equalizer.band(%u)", element, index,
                       static_cast<uint32_t>(bands.size()));
@@ -302,7 +301,7 @@ bool KVTPXmlHandler::writeLoadDataToKvtp(const std::string& projectPath, DomXMLF
         {
             std::snprintf(key, sizeof(key), "%s.loadPoints.loadPoint(%u).bandDistortion.band(%u)#drive", element,
                           index, k);
-            document.setFloat(key, drives[k], 6);
+            setReadableFloat(document, key, drives[k], 6, 0.0f);
         }
         ++index;
     }

@@ -18,6 +18,7 @@
 namespace
 {
 const char* const kFftWindowSizeKey = "korvelSonovar.settings.fftWindowSize";
+const float kDefaultSampleRate = 44100.0f;
 
 const char* rampElement(int rampType)
 {
@@ -59,7 +60,7 @@ bool GranularSynthesisSettings::loadKvtp(const std::string& projectPath, DomXMLF
     const std::string path = resolveProjectFileName(projectPath, fileName);
 
     std::snprintf(key, sizeof(key), "%s#sampleRate", element);
-    sampleRate = document.getFloat(key, 44100.0f);
+    sampleRate = document.getFloat(key, kDefaultSampleRate);
     std::snprintf(key, sizeof(key), "%s#crossfadeTime", element);
     const float crossfadeSeconds = document.getFloat(key, 0.0f);
     // In float, as stored: 0.01 s at 44100 Hz must give 441 samples again.
@@ -112,9 +113,11 @@ bool GranularSynthesisSettings::writeKvtp(const std::string& projectPath, DomXML
     std::snprintf(key, sizeof(key), "%s#filename", element);
     document.set(key, projectRelativeFileName(projectPath, sourceFileName).c_str());
     std::snprintf(key, sizeof(key), "%s#sampleRate", element);
-    document.setFloat(key, sampleRate, 2);
+    setReadableFloat(document, key, sampleRate, 2, kDefaultSampleRate);
     std::snprintf(key, sizeof(key), "%s#crossfadeTime", element);
-    document.setFloat(key, static_cast<float>(crossfade) / sampleRate, 4);
+    // At a sample rate of 0 the division has no value, and any crossfade time reads
+    // back as 0 samples: the default 0 is what the reader will produce.
+    setReadableFloat(document, key, static_cast<float>(crossfade) / sampleRate, 4, 0.0f);
     std::snprintf(key, sizeof(key), "%s#windowSize", element);
     document.setInt(key, windowSize);
 
@@ -128,7 +131,7 @@ bool GranularSynthesisSettings::writeKvtp(const std::string& projectPath, DomXML
         std::snprintf(key, sizeof(key), "%s.tags.tag(%u)#sample", element, index);
         document.setInt(key, sample);
         std::snprintf(key, sizeof(key), "%s.tags.tag(%u)#frequency", element, index);
-        document.setFloat(key, frequency, 8);
+        setReadableFloat(document, key, frequency, 8, 0.0f);
         ++index;
     }
     std::snprintf(key, sizeof(key), "%s.tags.tag(%u)", element, index);
@@ -211,15 +214,15 @@ bool SteadyLoopSettings::writeKVTP(const std::string& projectPath, DomXMLFile& d
         std::snprintf(key, sizeof(key), "%s.loop(%u)#filename", list, index);
         document.set(key, projectRelativeFileName(projectPath, loop.name).c_str());
         std::snprintf(key, sizeof(key), "%s.loop(%u)#rpmMin", list, index);
-        document.setFloat(key, loop.rpmMin, 8);
+        setReadableFloat(document, key, loop.rpmMin, 8, 0.0f);
         std::snprintf(key, sizeof(key), "%s.loop(%u)#rpmMax", list, index);
-        document.setFloat(key, loop.rpmMax, 8);
+        setReadableFloat(document, key, loop.rpmMax, 8, 0.0f);
         std::snprintf(key, sizeof(key), "%s.loop(%u)#rpmRecorded", list, index);
-        document.setFloat(key, loop.rpmRoot, 8);
+        setReadableFloat(document, key, loop.rpmRoot, 8, 0.0f);
         std::snprintf(key, sizeof(key), "%s.loop(%u)#gainDb", list, index);
-        document.setFloat(key, gainToDb(loop.gain), 6);
+        setReadableFloat(document, key, gainToDb(loop.gain), 6, 0.0f);
         std::snprintf(key, sizeof(key), "%s.loop(%u)#curveAlpha", list, index);
-        document.setFloat(key, loop.curveAlpha, 2);
+        setReadableFloat(document, key, loop.curveAlpha, 2, 0.0f);
         ++index;
     }
     std::snprintf(key, sizeof(key), "%s.loop(%u)", list, index);
@@ -272,7 +275,7 @@ bool StaticSoundSettings::writeXML(const std::string& projectPath, DomXMLFile& d
     std::snprintf(key, sizeof(key), "%s#filename", element);
     document.set(key, projectRelativeFileName(projectPath, name).c_str());
     std::snprintf(key, sizeof(key), "%s#gainDb", element);
-    document.setFloat(key, gainToDb(gain), 6);
+    setReadableFloat(document, key, gainToDb(gain), 6, 0.0f);
     std::snprintf(key, sizeof(key), "%s#fadeMs", element);
     document.setInt(key, fadeMs);
     std::snprintf(key, sizeof(key), "%s#useEqualPowerFade", element);

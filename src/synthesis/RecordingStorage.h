@@ -46,16 +46,16 @@ void storeRecording(AudioFileInfo& info, Sound& sound)
     }
     else
     {
-        // The bytes are copied into an array of int16, rounded up to whole
-        // samples and zero-padded, so a reader of `bytes` bytes or of
-        // `numSamples` samples stays inside it even for an odd byte count.
-        const size_t count = (static_cast<size_t>(info.dataBytes) + 1) / 2;
+        // Whole samples only: the odd last byte of a data chunk is no sample, and
+        // a runtime file whose raw sound holds other than two bytes per sample is
+        // refused by its reader.
+        const uint32_t count = info.data != nullptr ? pcm16SampleCount(info) : 0;
         sound.format = 0;
         sound.pcmData.reset(new int16_t[count]());
-        if (info.data != nullptr && info.dataBytes > 0)
-            memcpy(sound.pcmData.get(), info.data, info.dataBytes);
-        sound.bytes = info.dataBytes;
-        sound.numSamples = pcm16SampleCount(info);
+        if (count > 0)
+            memcpy(sound.pcmData.get(), info.data, static_cast<size_t>(count) * 2);
+        sound.bytes = count * 2;
+        sound.numSamples = count;
     }
     info.release();
 }

@@ -222,6 +222,13 @@ bool hasNamedTables(const LoadSimulationRuntimeSettings& settings)
            named(settings.midType, DistortionTypeCount) && named(settings.highType, DistortionTypeCount);
 }
 
+// The reader sorts the points by load, which needs an order.
+bool hasFiniteLoads(const LoadSimulationRuntimeSettings& settings)
+{
+    return std::all_of(settings.loadPoints.begin(), settings.loadPoints.end(),
+                       [](const LoadPoint& point) { return std::isfinite(point.load); });
+}
+
 bool hasValidRoots(const SteadyLoopRuntimeSettings& settings)
 {
     return std::all_of(settings.loops.begin(), settings.loops.end(),
@@ -267,6 +274,11 @@ bool checkExportData(ProjectData& project, int mode, bool verbose)
         text += "\nInvalid load simulation: unknown LFO waveform or distortion type.";
         valid = false;
     }
+    if (!hasFiniteLoads(project.load) || !hasFiniteLoads(project.loadExhaust))
+    {
+        text += "\nInvalid load simulation: every load point needs a finite load.";
+        valid = false;
+    }
     if (!hasValidRoots(project.engineLoops) || !hasValidRoots(project.exhaustLoops))
     {
         text += "\nInvalid loop data: recorded RPM must be above 0.";
@@ -284,15 +296,15 @@ bool checkExportData(ProjectData& project, int mode, bool verbose)
     return valid;
 }
 
-std::vector<uint8_t> buildKvtImage(int mode, const GranularSynthesisRuntimeSettings& acceleration,
-                                   const GranularSynthesisRuntimeSettings& deceleration,
-                                   const SteadyLoopRuntimeSettings& loops, const StaticSoundRuntimeSettings& start,
-                                   const StaticSoundRuntimeSettings& startAlternative,
-                                   const StaticSoundRuntimeSettings& stop, const LoadSimulationRuntimeSettings& load,
-                                   int fadeMaxTimeMs, const SteadyLoopRuntimeSettings& exhaustLoops,
-                                   const LoadSimulationRuntimeSettings& exhaustLoad)
+namespace
 {
-    KvtByteWriter out;
+void writeKvtImage(KvtByteWriter& out, int mode, const GranularSynthesisRuntimeSettings& acceleration,
+                   const GranularSynthesisRuntimeSettings& deceleration, const SteadyLoopRuntimeSettings& loops,
+                   const StaticSoundRuntimeSettings& start, const StaticSoundRuntimeSettings& startAlternative,
+                   const StaticSoundRuntimeSettings& stop, const LoadSimulationRuntimeSettings& load,
+                   int fadeMaxTimeMs, const SteadyLoopRuntimeSettings& exhaustLoops,
+                   const LoadSimulationRuntimeSettings& exhaustLoad)
+{
     out.writeU32(KvtMagic);
     out.writeU32(KvtVersion);
     out.writeU32(static_cast<uint32_t>(mode));
@@ -324,7 +336,34 @@ std::vector<uint8_t> buildKvtImage(int mode, const GranularSynthesisRuntimeSetti
     out.writeU32(static_cast<uint32_t>(fadeMaxTimeMs));
     exhaustLoops.writeKvt(out);
     exhaustLoad.writeKvt(out);
+}
+}
+
+std::vector<uint8_t> buildKvtImage(int mode, const GranularSynthesisRuntimeSettings& acceleration,
+                                   const GranularSynthesisRuntimeSettings& deceleration,
+                                   const SteadyLoopRuntimeSettings& loops, const StaticSoundRuntimeSettings& start,
+                                   const StaticSoundRuntimeSettings& startAlternative,
+                                   const StaticSoundRuntimeSettings& stop, const LoadSimulationRuntimeSettings& load,
+                                   int fadeMaxTimeMs, const SteadyLoopRuntimeSettings& exhaustLoops,
+                                   const LoadSimulationRuntimeSettings& exhaustLoad)
+{
+    KvtByteWriter out;
+    writeKvtImage(out, mode, acceleration, deceleration, loops, start, startAlternative, stop, load, fadeMaxTimeMs,
+                  exhaustLoops, exhaustLoad);
     return std::move(out.bytes());
+}
+
+uint64_t measureKvtImage(int mode, const GranularSynthesisRuntimeSettings& acceleration,
+                         const GranularSynthesisRuntimeSettings& deceleration, const SteadyLoopRuntimeSettings& loops,
+                         const StaticSoundRuntimeSettings& start, const StaticSoundRuntimeSettings& startAlternative,
+                         const StaticSoundRuntimeSettings& stop, const LoadSimulationRuntimeSettings& load,
+                         int fadeMaxTimeMs, const SteadyLoopRuntimeSettings& exhaustLoops,
+                         const LoadSimulationRuntimeSettings& exhaustLoad)
+{
+    KvtByteWriter out(KvtByteWriter::Measure);
+    writeKvtImage(out, mode, acceleration, deceleration, loops, start, startAlternative, stop, load, fadeMaxTimeMs,
+                  exhaustLoops, exhaustLoad);
+    return out.size();
 }
 
 bool exportData(int mode, const GranularSynthesisRuntimeSettings& acceleration,
@@ -350,6 +389,18 @@ bool exportData(int mode, const GranularSynthesisRuntimeSettings& acceleration,
                 return false;
             }
         }
+    }
+
+    // The reader takes whole files below this size: a larger image would be written
+    // and then refused. Measured first, so that nothing of it is built or written.
+    const uint64_t size = measureKvtImage(mode, acceleration, deceleration, loops, start, startAlternative, stop, load,
+                                          fadeMaxTimeMs, exhaustLoops, exhaustLoad);
+    if (size >= kMaxWholeFileSize)
+    {
+        logger->error("exportData: Error: export file %s would hold %llu bytes; a runtime file holds less than %llu.\n",
+                      path.c_str(), static_cast<unsigned long long>(size),
+                      static_cast<unsigned long long>(kMaxWholeFileSize));
+        return false;
     }
 
     AtomicFileWriter file(path);

@@ -34,6 +34,14 @@ std::vector<uint8_t> buildKvtImage(int mode, const GranularSynthesisRuntimeSetti
                                    int fadeMaxTimeMs, const SteadyLoopRuntimeSettings& exhaustLoops,
                                    const LoadSimulationRuntimeSettings& exhaustLoad);
 
+// The size of that image in bytes, without building it.
+uint64_t measureKvtImage(int mode, const GranularSynthesisRuntimeSettings& acceleration,
+                         const GranularSynthesisRuntimeSettings& deceleration, const SteadyLoopRuntimeSettings& loops,
+                         const StaticSoundRuntimeSettings& start, const StaticSoundRuntimeSettings& startAlternative,
+                         const StaticSoundRuntimeSettings& stop, const LoadSimulationRuntimeSettings& load,
+                         int fadeMaxTimeMs, const SteadyLoopRuntimeSettings& exhaustLoops,
+                         const LoadSimulationRuntimeSettings& exhaustLoad);
+
 // Writes the file in the current version. The file is replaced only when every byte was
 // written; on failure any earlier file stays as it was.
 bool exportData(int mode, const GranularSynthesisRuntimeSettings& acceleration,

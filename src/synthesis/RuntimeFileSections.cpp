@@ -66,24 +66,27 @@ bool readSoundData(KvtByteReader& in, uint32_t format, uint32_t size, std::uniqu
 }
 
 // A sound held as the format says; a missing buffer is written as no sound at all.
+// Raw sound is written as the whole samples that both its count and its bytes hold,
+// two bytes each, as the reader requires.
 void writeSoundFields(KvtByteWriter& out, int format, uint32_t numSamples, uint32_t bytes,
                       const std::unique_ptr<uint8_t[]>& oggData, const std::unique_ptr<int16_t[]>& pcmData)
 {
     const bool ogg = format == 1;
     const bool hasData = ogg ? oggData != nullptr : pcmData != nullptr;
+    if (hasData && !ogg)
+    {
+        numSamples = std::min(numSamples, bytes / 2);
+        bytes = numSamples * 2;
+    }
     out.writeU32(ogg && hasData ? 1 : 0);
     out.writeU32(hasData ? numSamples : 0);
     out.writeU32(hasData ? bytes : 0);
     if (!hasData)
         return;
     if (ogg)
-    {
         out.writeBytes(oggData.get(), bytes);
-        return;
-    }
-    out.writeI16Array(pcmData.get(), bytes / 2);
-    if (bytes % 2 != 0)
-        out.writeU8(static_cast<uint8_t>(static_cast<uint16_t>(pcmData[bytes / 2])));
+    else
+        out.writeI16Array(pcmData.get(), numSamples);
 }
 }
 

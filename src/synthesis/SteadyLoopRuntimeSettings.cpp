@@ -13,9 +13,19 @@ void SteadyLoopRuntimeSettings::clear()
 
 bool SteadyLoopRuntimeSettings::addLoopData(LoopData loop)
 {
-    loops.push_back(std::move(loop));
-    std::stable_sort(loops.begin(), loops.end(),
-                     [](const LoopData& a, const LoopData& b) { return a.rpmRoot < b.rpmRoot; });
+    const auto byRoot = [](const LoopData& a, const LoopData& b) { return a.rpmRoot < b.rpmRoot; };
+    // Where the list is already in order (as every list built here is), the new loop
+    // goes in after its equals, where a stable sort would put it, without sorting the
+    // whole list again on every call: loading a long list stays close to linear.
+    if (std::is_sorted(loops.begin(), loops.end(), byRoot))
+    {
+        loops.insert(std::upper_bound(loops.begin(), loops.end(), loop, byRoot), std::move(loop));
+    }
+    else
+    {
+        loops.push_back(std::move(loop));
+        std::stable_sort(loops.begin(), loops.end(), byRoot);
+    }
 
     for (size_t i = 0; i + 1 < loops.size(); ++i)
     {

@@ -64,4 +64,14 @@ TEST_F(Mp3LoaderTest, BytesThatAreNoMp3Fail)
     EXPECT_EQ(nullptr, info.data);
     EXPECT_FALSE(loadMp3(dir.file("missing.mp3").c_str(), info));
 }
+// Found by the fuzzer: a stream that states its format and then holds no sample loads
+// as an empty sound.
+TEST_F(Mp3LoaderTest, AFormatWithoutSamplesLoadsEmpty)
+{
+    const std::string path = std::string(SONOVAR_TEST_DATA_DIR) + "/fuzz/mp3/format-without-samples.mp3";
+    AudioFileInfo info;
+    ASSERT_TRUE(loadMp3(path.c_str(), info));
+    EXPECT_EQ(0u, info.frames);
+    EXPECT_EQ(0u, info.dataBytes);
+}
 } // namespace

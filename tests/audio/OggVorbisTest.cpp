@@ -4,6 +4,7 @@
 #include "audio/AudioFormat.h"
 #include "audio/AudioLoaderTables.h"
 #include "audio/OggVorbisDecoder.h"
+#include "audio/OggVorbisHeaders.h"
 
 #include "support/CapturedLog.h"
 #include "support/NativeLoader.h"
@@ -12,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+
+#include <ogg/ogg.h>
 
 namespace
 {
@@ -23,6 +28,47 @@ const uint8_t* bytesOf(const std::string& text)
 uint32_t sizeOf(const std::string& text)
 {
     return static_cast<uint32_t>(text.size());
+}
+
+// Where each page of an Ogg file starts, and the sizes of its header and body.
+struct OggPageSpan
+{
+    size_t start;
+    size_t headerSize;
+    size_t bodySize;
+};
+
+std::vector<OggPageSpan> pagesOf(const std::string& ogg)
+{
+    std::vector<OggPageSpan> pages;
+    size_t at = 0;
+    while (at + 27 <= ogg.size() && ogg.compare(at, 4, "OggS") == 0)
+    {
+        const size_t segments = static_cast<uint8_t>(ogg[at + 26]);
+        size_t body = 0;
+        for (size_t i = 0; i < segments; ++i)
+            body += static_cast<uint8_t>(ogg[at + 27 + i]);
+        pages.push_back({at, 27 + segments, body});
+        at += 27 + segments + body;
+    }
+    return pages;
+}
+
+// Sets the page's checksum again after its bytes were changed in place.
+void resealPage(std::string& ogg, const OggPageSpan& span)
+{
+    ogg_page page;
+    page.header = reinterpret_cast<unsigned char*>(&ogg[span.start]);
+    page.header_len = static_cast<long>(span.headerSize);
+    page.body = reinterpret_cast<unsigned char*>(&ogg[span.start + span.headerSize]);
+    page.body_len = static_cast<long>(span.bodySize);
+    ogg_page_checksum_set(&page);
+}
+
+void putLe32(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<char>(value >> (8 * i));
 }
 
 class OggVorbisTest : public ::testing::Test
@@ -78,6 +124,84 @@ TEST_F(OggVorbisTest, CorruptOrTruncatedDataIsRefusedAtLoad)
         EXPECT_FALSE(loadEncodedFile(path.c_str(), info));
         EXPECT_EQ(nullptr, info.data);
         EXPECT_EQ(0u, info.dataBytes);
+    }
+}
+
+// Headers whose sizes or counts lie are refused before the decoder sees them: a
+// comment count beyond what the header holds made the decoder allocate without bound
+// and crash. Each case changes bytes in place and seals the page again, so nothing
+// but the field itself is wrong.
+TEST_F(OggVorbisTest, HeadersThatClaimMoreThanTheyHoldAreRefused)
+{
+    const std::string good =
+        encodeOgg(sineFrames(4410, 44100, {440.0}, 0.5), 1, 44100, nullptr, {"TITLE=engine", "ARTIST=test"});
+    const std::vector<OggPageSpan> pages = pagesOf(good);
+    ASSERT_GE(pages.size(), 3u);
+    // The identification header has the first page to itself; the comment header opens the second.
+    const size_t id = pages[0].start + pages[0].headerSize;
+    const size_t comments = pages[1].start + pages[1].headerSize;
+    ASSERT_EQ(good.compare(id, 7, "\x01vorbis"), 0);
+    ASSERT_EQ(good.compare(comments, 7, "\x03vorbis"), 0);
+    uint32_t vendorLength = 0;
+    std::memcpy(&vendorLength, &good[comments + 7], 4);
+    const size_t count = comments + 11 + vendorLength;
+    const size_t firstComment = count + 4;
+
+    struct Case
+    {
+        const char* name;
+        size_t page;
+        std::function<void(std::string&)> change;
+    } cases[] = {
+        {"the comment count all ones", 1, [&](std::string& b) { putLe32(b, count, 0xFFFFFFFFu); }},
+        {"a comment count of 2^31 - 1", 1, [&](std::string& b) { putLe32(b, count, 0x7FFFFFFFu); }},
+        {"more comments than the header holds", 1, [&](std::string& b) { putLe32(b, count, 1000); }},
+        {"a vendor string longer than the header", 1, [&](std::string& b) { putLe32(b, comments + 7, 0xFFFFFFF0u); }},
+        {"a comment longer than the header", 1, [&](std::string& b) { putLe32(b, firstComment, 0x00FFFFFFu); }},
+        {"no channels", 0, [&](std::string& b) { b[id + 11] = 0; }},
+        {"a sample rate of 0", 0, [&](std::string& b) { putLe32(b, id + 12, 0); }},
+        {"a block size beyond 2^13", 0, [&](std::string& b) { b[id + 28] = static_cast<char>(0xE8); }},
+        {"a short block longer than the long one", 0, [&](std::string& b) { b[id + 28] = static_cast<char>(0x9B); }},
+        {"a comment header of another type", 1, [&](std::string& b) { b[comments] = 5; }},
+    };
+    EXPECT_TRUE(checkOggVorbisHeaders(bytesOf(good), sizeOf(good)));
+    OggVorbisDecoder decoder;
+    EXPECT_TRUE(decoder.open(bytesOf(good), sizeOf(good)));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string bad = good;
+        c.change(bad);
+        resealPage(bad, pages[c.page]);
+        EXPECT_FALSE(checkOggVorbisHeaders(bytesOf(bad), sizeOf(bad)));
+        EXPECT_FALSE(decoder.open(bytesOf(bad), sizeOf(bad)));
+        EXPECT_FALSE(decoder.isOpen());
+
+        const std::string path = dir.file("hostile.ogg");
+        writeFileBytes(path, bad);
+        AudioFileInfo info;
+        EXPECT_FALSE(loadEncodedFile(path.c_str(), info));
+        EXPECT_EQ(nullptr, info.data);
+    }
+}
+
+// Inputs the fuzzer found: one whose headers pass the checks but whose setup the
+// decoder gives up on (it used to leak what it had taken by then), and one that
+// claims more comments than it holds. Both are refused; the sanitizer build checks
+// that nothing leaks.
+TEST_F(OggVorbisTest, FoundInputsAreRefusedWithoutLeaking)
+{
+    for (const char* name : {"leak-on-broken-headers.ogg", "more-comments-than-held.ogg"})
+    {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(SONOVAR_TEST_DATA_DIR) + "/fuzz/ogg/" + name;
+        const std::string bytes = readFileBytes(path);
+        ASSERT_FALSE(bytes.empty());
+        OggVorbisDecoder decoder;
+        EXPECT_FALSE(decoder.open(bytesOf(bytes), sizeOf(bytes)));
+        AudioFileInfo info;
+        EXPECT_FALSE(loadEncodedFile(path.c_str(), info));
+        EXPECT_EQ(nullptr, info.data);
     }
 }
 

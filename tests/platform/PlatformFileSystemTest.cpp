@@ -82,7 +82,7 @@ TEST(PlatformFileSystemTest, ListsFilesAndFoldersOnly)
     EXPECT_FALSE(platformListDirectory(dir.file("missing").c_str(), entries));
 }
 
-TEST(PlatformFileSystemTest, CreateRenameRemoveAndTime)
+TEST(PlatformFileSystemTest, CreateAndTime)
 {
     TempDir dir;
     PlatformError error = PlatformError::None;
@@ -92,11 +92,7 @@ TEST(PlatformFileSystemTest, CreateRenameRemoveAndTime)
     EXPECT_FALSE(platformCreateDirectory(dir.file("missing/new").c_str(), &error));
     EXPECT_EQ(error, PlatformError::NotFound);
 
-    writeFileBytes(dir.file("from"), "new");
-    writeFileBytes(dir.file("to"), "old");
-    EXPECT_TRUE(platformRenameFile(dir.file("from").c_str(), dir.file("to").c_str(), &error));
-    EXPECT_EQ(readFileBytes(dir.file("to")), "new");
-    EXPECT_FALSE(pathExists(dir.file("from")));
+    writeFileBytes(dir.file("to"), "new");
 
     struct stat st;
     ASSERT_EQ(stat(dir.file("to").c_str(), &st), 0);
@@ -104,9 +100,21 @@ TEST(PlatformFileSystemTest, CreateRenameRemoveAndTime)
     EXPECT_TRUE(platformModificationTime(dir.file("to").c_str(), &seconds));
     EXPECT_EQ(seconds, static_cast<int64_t>(st.st_mtime));
     EXPECT_FALSE(platformModificationTime(dir.file("missing").c_str(), &seconds));
+}
 
-    EXPECT_TRUE(platformRemoveFile(dir.file("to").c_str()));
-    EXPECT_FALSE(platformRemoveFile(dir.file("to").c_str()));
+TEST(PlatformFileSystemTest, SameFileSeesThroughLinksAndSpellings)
+{
+    TempDir dir;
+    writeFileBytes(dir.file("car.kvt"), "x");
+    writeFileBytes(dir.file("other.kvt"), "x");
+    ASSERT_EQ(symlink("car.kvt", dir.file("link.kvtp").c_str()), 0);
+    ASSERT_EQ(link(dir.file("car.kvt").c_str(), dir.file("hard.kvtp").c_str()), 0);
+    const std::string car = dir.file("car.kvt");
+    EXPECT_TRUE(platformSameFile(car.c_str(), dir.file("link.kvtp").c_str()));
+    EXPECT_TRUE(platformSameFile(car.c_str(), dir.file("hard.kvtp").c_str()));
+    EXPECT_TRUE(platformSameFile(car.c_str(), (dir.path() + "\\car.kvt").c_str()));
+    EXPECT_FALSE(platformSameFile(car.c_str(), dir.file("other.kvt").c_str()));
+    EXPECT_FALSE(platformSameFile(car.c_str(), dir.file("missing.kvt").c_str()));
 }
 
 TEST(PlatformFoldersTest, ExecutablePathNamesThisProgram)

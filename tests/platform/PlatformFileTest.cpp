@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <string>
+#include <sys/stat.h>
 
 namespace
 {
@@ -74,7 +75,6 @@ TEST(PlatformFileTest, WritesReadsAndSeeks)
     EXPECT_EQ(platformWriteFile(out, "hello world", 11, &error), 11);
     EXPECT_EQ(platformTellFile(out), 11);
     EXPECT_EQ(platformFileSize(out), 11);
-    EXPECT_TRUE(platformSyncFile(out));
     EXPECT_TRUE(platformCloseFileChecked(out, &error));
 
     PlatformFileHandle in = platformOpenFile(path.c_str(), PlatformOpenKind::ReadExisting, &error);
@@ -123,6 +123,43 @@ TEST(PlatformFileTest, OpenFailuresCarryTheirCause)
         PlatformError error = PlatformError::None;
         EXPECT_EQ(platformOpenFile(c.path.c_str(), c.kind, &error), kInvalidPlatformFileHandle) << c.path;
         EXPECT_EQ(error, c.expected) << c.path;
+    }
+}
+
+// A pipe would keep the open waiting for its other end for ever; it is refused at
+// once, as is any device for reading. Writes may go to a character device.
+TEST(PlatformFileTest, OnlyRegularFilesOpenAndNothingWaits)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    struct Case
+    {
+        std::string path;
+        PlatformOpenKind kind;
+        bool opens;
+    };
+    const Case cases[] = {
+        {fifo, PlatformOpenKind::ReadExisting, false},
+        {fifo, PlatformOpenKind::WriteTruncate, false},
+        {fifo, PlatformOpenKind::WriteAppend, false},
+        {"/dev/null", PlatformOpenKind::ReadExisting, false},
+        {"/dev/zero", PlatformOpenKind::ReadExisting, false},
+        {"/dev/null", PlatformOpenKind::WriteTruncate, true},
+        {"/dev/null", PlatformOpenKind::WriteAppend, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.path + " kind " + std::to_string(static_cast<int>(c.kind)));
+        PlatformError error = PlatformError::None;
+        PlatformFileHandle handle = platformOpenFile(c.path.c_str(), c.kind, &error);
+        EXPECT_EQ(handle != kInvalidPlatformFileHandle, c.opens);
+        EXPECT_EQ(error, c.opens ? PlatformError::None : PlatformError::NotRegularFile);
+        if (handle != kInvalidPlatformFileHandle)
+        {
+            EXPECT_EQ(platformWriteFile(handle, "abc", 3, &error), 3) << "writes block again as usual";
+            platformCloseFile(handle);
+        }
     }
 }
 

@@ -85,7 +85,8 @@ void appendPage(std::string& out, const ogg_page& page)
 }
 } // namespace
 
-std::string encodeOgg(const std::vector<float>& samples, uint32_t channels, uint32_t sampleRate, size_t* headerBytes)
+std::string encodeOgg(const std::vector<float>& samples, uint32_t channels, uint32_t sampleRate, size_t* headerBytes,
+                      const std::vector<std::string>& comments)
 {
     vorbis_info info;
     vorbis_info_init(&info);
@@ -96,6 +97,8 @@ std::string encodeOgg(const std::vector<float>& samples, uint32_t channels, uint
     }
     vorbis_comment comment;
     vorbis_comment_init(&comment);
+    for (const std::string& text : comments)
+        vorbis_comment_add(&comment, text.c_str());
     vorbis_dsp_state dsp;
     vorbis_analysis_init(&dsp, &info);
     vorbis_block block;

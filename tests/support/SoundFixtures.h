@@ -29,6 +29,7 @@ std::vector<float> sineFrames(uint32_t frames, uint32_t sampleRate, const std::v
 std::vector<int16_t> toPcm16(const std::vector<float>& samples);
 
 // An Ogg Vorbis file of the interleaved samples. headerBytes, when given,
-// receives the size of the header pages (the file up to the first audio page).
+// receives the size of the header pages (the file up to the first audio page);
+// comments ("KEY=value") go into the comment header.
 std::string encodeOgg(const std::vector<float>& samples, uint32_t channels, uint32_t sampleRate,
-                      size_t* headerBytes = nullptr);
+                      size_t* headerBytes = nullptr, const std::vector<std::string>& comments = {});

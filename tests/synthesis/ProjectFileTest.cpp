@@ -549,9 +549,9 @@ TEST_F(ProjectFileTest, FailedSaveLeavesTheOldFileByteIdentical)
     const std::string old = projectText("<source><rpm fadeMaxTimeMs=\"100\"/></source><runtimePath path=\"a.kvt\"/>");
 
     {
-        SCOPED_TRACE("the file beside the target cannot be opened");
+        SCOPED_TRACE("the file is read-only");
         const std::string path = writeProject(old, "open.kvtp");
-        std::filesystem::create_directory(path + ".saving~");
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read);
         CapturedLog log;
         EXPECT_FALSE(writeKVTP(path, project));
         EXPECT_TRUE(log.hasLog("Error: writeKVTP: No output file " + path + "\n")) << log.logged;

@@ -247,6 +247,11 @@ TEST_F(RuntimeFileExportTest, RefusedExportsWriteNothing)
          "\nInvalid load simulation: unknown LFO waveform or distortion type.\n"},
         {"an unnamed distortion type", 2, [](ProjectData& p) { p.loadExhaust.highType = 9; },
          "\nInvalid load simulation: unknown LFO waveform or distortion type.\n"},
+        // The reader sorts the load points and refuses loads without an order.
+        {"an infinite load", 2, [](ProjectData& p) { p.load.loadPoints[1].load = INFINITY; },
+         "\nInvalid load simulation: every load point needs a finite load.\n"},
+        {"a load that is no number", 2, [](ProjectData& p) { p.loadExhaust.loadPoints[0].load = NAN; },
+         "\nInvalid load simulation: every load point needs a finite load.\n"},
         {"an exhaust loop recorded at 0 RPM", 2,
          [](ProjectData& p) { p.exhaustLoops.loops.push_back(pcmLoop(0.0f, 1500.0f, 0.0f, {1, 2})); },
          "\nInvalid loop data: recorded RPM must be above 0.\n"},
@@ -274,6 +279,57 @@ TEST_F(RuntimeFileExportTest, RefusedExportsWriteNothing)
     CapturedLog log;
     EXPECT_FALSE(exportRuntimeData("", project, 2, false)) << "an empty path is refused silently";
     EXPECT_EQ(log.logged + log.warned + log.errors, "");
+}
+
+// 110 loops of 20 MB Ogg each make an image the reader could not read: refused with
+// its size before anything is built or written (the loops claim their bytes; the
+// image is only measured, so their buffers are never read).
+TEST_F(RuntimeFileExportTest, AnImageTooLargeToReadIsRefusedBeforeWriting)
+{
+    ProjectData project;
+    fillSteadyLoopProject(project);
+    project.engineLoops.loops.clear();
+    for (int i = 0; i < 110; ++i)
+    {
+        LoopData loop = oggLoop(800.0f + 10.0f * i, 1500.0f + 10.0f * i, 1000.0f + 10.0f * i, "O", 44100, 1.0f, 0.0f);
+        loop.bytes = 20u << 20;
+        project.engineLoops.loops.push_back(std::move(loop));
+    }
+    const std::string path = dir.file("car.kvt");
+    writeFileBytes(path, "previous export");
+
+    CapturedLog log;
+    EXPECT_FALSE(exportRuntimeData(path, project, 2, false));
+    // Measured as exported: the export completed the load points first.
+    const uint64_t size = measureKvtImage(2, project.acceleration, project.deceleration, project.engineLoops,
+                                          project.start, project.startAlternative, project.stop, project.load,
+                                          project.fadeMaxTimeMs, project.exhaustLoops, project.loadExhaust);
+    EXPECT_GT(size, 110ull * (20u << 20));
+    EXPECT_EQ(log.errors, withPath("exportData: Error: export file %p would hold " + std::to_string(size) +
+                                       " bytes; a runtime file holds less than 2147483648.\n",
+                                   path));
+    EXPECT_EQ(readFileBytes(path), "previous export");
+}
+
+// Raw sound whose byte count is odd or disagrees with its sample count is written as
+// the whole samples both hold, and reads back.
+TEST_F(RuntimeFileExportTest, RawSoundIsWrittenAsWholeSamples)
+{
+    ProjectData project;
+    fillSteadyLoopProject(project);
+    project.engineLoops.loops[0].bytes = 9;  // five samples held, an odd byte count
+    project.start.numSamples = 2;            // three samples held, two claimed
+    const std::string path = dir.file("car.kvt");
+    ASSERT_TRUE(exportRuntimeData(path, project, 2, false));
+
+    RuntimeData container;
+    CapturedLog log;
+    ASSERT_TRUE(importRuntimeData(path, container)) << log.errors;
+    EXPECT_EQ(container.loops.loops[0].numSamples, 4u);
+    EXPECT_EQ(container.loops.loops[0].bytes, 8u);
+    EXPECT_EQ(container.start.numSamples, 2u);
+    EXPECT_EQ(container.start.bytes, 4u);
+    EXPECT_EQ(container.start.pcmData[1], 20);
 }
 
 TEST_F(RuntimeFileExportTest, VerboseExportListsTheCountsAndDumpsTheProject)
@@ -582,7 +638,9 @@ TEST_F(RuntimeFileExportTest, OutputThatCannotBeOpenedIsReported)
 
     CapturedLog log;
     EXPECT_FALSE(exportRuntimeData(path, project, 2, false));
-    EXPECT_EQ(log.errors, withPath("exportData: Error in export file %p.\n", path));
+    EXPECT_EQ(log.errors, withPath("Error: AtomicFileWriter::open: Cannot create a temporary file beside '%p': No "
+                                   "such file or directory.\nexportData: Error in export file %p.\n",
+                                   path));
     EXPECT_FALSE(log.hasLog("Exporting to"));
 }
 
@@ -602,7 +660,9 @@ TEST_F(RuntimeFileExportTest, FailedWriteKeepsTheOldFileAndLeavesNoPartialFile)
         exported = exportRuntimeData(path, project, 2, false);
     }
     EXPECT_FALSE(exported);
-    EXPECT_EQ(log.errors, withPath("exportData: Error writing export file %p.\n", path));
+    EXPECT_EQ(log.errors, withPath("Error: AtomicFileWriter::write: Cannot write '%p': File too large.\nexportData: "
+                                   "Error writing export file %p.\n",
+                                   path));
     EXPECT_FALSE(log.hasLog("Exporting to"));
     EXPECT_EQ(readFileBytes(path), "previous export");
     std::vector<std::string> names;

@@ -151,21 +151,24 @@ TEST_F(StaticSoundSettingsTest, CopyIsDeepAndGetsItsOwnScratchRecord)
     }
 }
 
-// A PCM record whose byte count is odd or smaller than its frames claim must
-// not make the stored sound claim more than its buffer holds.
-TEST(RecordingStorageTest, PcmSoundNeverClaimsMoreThanItsBytes)
+// A PCM record whose byte count is odd or smaller than its frames claim is stored
+// as the whole samples it holds: two bytes per sample, as a runtime file's reader
+// requires of raw sound.
+TEST(RecordingStorageTest, PcmSoundKeepsWholeSamplesOnly)
 {
     struct Case
     {
         uint32_t frames;
         std::vector<uint8_t> bytes;
         uint32_t numSamples;
+        std::vector<uint8_t> stored;
     };
     const Case cases[] = {
-        {2, {1, 0, 2, 0}, 2},
-        {2, {1, 0, 2}, 1},     // odd byte count
-        {10, {1, 0, 2, 0}, 2},  // frames beyond the data
-        {0, {}, 0},
+        {2, {1, 0, 2, 0}, 2, {1, 0, 2, 0}},
+        {2, {1, 0, 2}, 1, {1, 0}},           // odd byte count
+        {10, {1, 0, 2, 0}, 2, {1, 0, 2, 0}},  // frames beyond the data
+        {1, {1, 0, 2, 0}, 1, {1, 0}},         // data beyond the frames
+        {0, {}, 0, {}},
     };
     for (const Case& test : cases)
     {
@@ -180,14 +183,14 @@ TEST(RecordingStorageTest, PcmSoundNeverClaimsMoreThanItsBytes)
         StaticSoundRuntimeSettings sound;
         storeRecording(info, sound);
         EXPECT_EQ(sound.format, 0);
-        EXPECT_EQ(sound.bytes, test.bytes.size());
+        EXPECT_EQ(sound.bytes, test.numSamples * 2);
         EXPECT_EQ(sound.numSamples, test.numSamples);
         ASSERT_NE(sound.pcmData, nullptr);
         // Every byte and sample the sound claims is readable (the sanitizer build checks the buffer size).
         std::vector<uint8_t> stored(sound.bytes);
         if (sound.bytes > 0)
             memcpy(stored.data(), sound.pcmData.get(), sound.bytes);
-        EXPECT_EQ(stored, test.bytes);
+        EXPECT_EQ(stored, test.stored);
         const std::vector<int16_t> samples(sound.pcmData.get(), sound.pcmData.get() + sound.numSamples);
         EXPECT_EQ(samples.size(), test.numSamples);
         EXPECT_EQ(info.data, nullptr);

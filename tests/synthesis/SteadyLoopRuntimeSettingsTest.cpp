@@ -66,6 +66,23 @@ TEST(SteadyLoopRuntimeSettingsTest, AddLoopDataKeepsOverlappingLoopsSortedByRoot
     EXPECT_TRUE(touching.addLoopData(loop(1500.0f, 2500.0f, 2000.0f)));
 }
 
+// Equal roots keep the order they were added in; a list put out of order behind
+// the settings' back (as a runtime file may hold it) is sorted whole again.
+TEST(SteadyLoopRuntimeSettingsTest, AddLoopDataSortsStablyAndRepairsAnUnsortedList)
+{
+    SteadyLoopRuntimeSettings settings;
+    ASSERT_TRUE(settings.addLoopData(loop(800.0f, 1500.0f, 1000.0f)));
+    LoopData twin = loop(900.0f, 1500.0f, 1000.0f);
+    twin.name = "twin.ogg";
+    ASSERT_TRUE(settings.addLoopData(std::move(twin)));
+    EXPECT_EQ(settings.loops[1].name, "twin.ogg") << "an equal root goes after the loops already there";
+
+    settings.loops.insert(settings.loops.begin(), loop(2400.0f, 4000.0f, 3000.0f));
+    ASSERT_TRUE(settings.addLoopData(loop(1400.0f, 2500.0f, 2000.0f)));
+    EXPECT_EQ(roots(settings), (std::vector<float>{1000.0f, 1000.0f, 2000.0f, 3000.0f}));
+    EXPECT_EQ(settings.loops[1].name, "twin.ogg");
+}
+
 TEST(SteadyLoopRuntimeSettingsTest, AddLoopDataEmptiesTheListOnTheFirstFault)
 {
     struct Case

@@ -1,101 +1,93 @@
 #include "base/io/AtomicFileWriter.h"
 
-#include "base/io/FileSystem.h"
+#include "base/Logger.h"
 #include "base/io/NativeFile.h"
-#include "platform/PlatformFileSystem.h"
+#include "platform/PlatformFile.h"
 
-namespace
-{
-// Each write call takes a 32-bit count and answers with an int.
-constexpr uint64_t kMaxChunk = 1u << 30;
-}
+#include <cerrno>
+#include <cstring>
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path)
-    : m_path(path), m_temporaryPath(path + ".saving~")
+AtomicFileWriter::AtomicFileWriter(const std::string& path, PlatformFileCalls& calls) : m_path(path), m_replace(calls)
 {
-}
-
-AtomicFileWriter::~AtomicFileWriter()
-{
-    discard();
 }
 
 bool AtomicFileWriter::open()
 {
-    discard();
-    m_failed = false;
+    m_replace.abandon();
+    m_open = false;
+    m_failed = true;
+    if (!platformPathFits(m_path.c_str()))
+    {
+        Logger::instance()->error("Error: AtomicFileWriter::open: Cannot write '%s': %s.\n", m_path.c_str(),
+                                  std::strerror(ENAMETOOLONG));
+        return false;
+    }
     // The target must not exist in another case: the rename would leave both files side by side.
     if (!NativeFile::checkExactCase(m_path.c_str(), true))
-    {
-        m_failed = true;
         return false;
-    }
-    m_file = FileSystem::instance().openFile(m_temporaryPath.c_str(), FileOpenWrite);
-    if (m_file == nullptr)
-    {
-        m_failed = true;
-        return false;
-    }
+    if (!m_replace.begin(m_path.c_str()))
+        return reportFailure("open");
+    m_open = true;
+    m_failed = false;
     return true;
 }
 
 bool AtomicFileWriter::write(const void* data, uint64_t size)
 {
-    if (m_file == nullptr || m_failed)
+    if (!m_open || m_failed)
     {
         m_failed = true;
         return false;
     }
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    while (size > 0)
+    if (!m_replace.write(data, size))
     {
-        uint32_t chunk = static_cast<uint32_t>(size < kMaxChunk ? size : kMaxChunk);
-        int written = m_file->write(bytes, chunk);
-        if (written < 0 || static_cast<uint32_t>(written) != chunk)
-        {
-            m_failed = true;
-            return false;
-        }
-        bytes += chunk;
-        size -= chunk;
+        m_replace.abandon();
+        return reportFailure("write");
     }
     return true;
 }
 
 bool AtomicFileWriter::commit()
 {
-    if (m_file == nullptr || m_failed)
+    if (!m_open || m_failed)
     {
+        m_replace.abandon();
+        m_open = false;
         m_failed = true;
-        discard();
         return false;
     }
-
-    bool ok = true;
-    if (m_file->isDiskFile())
-    {
-        NativeFile* native = static_cast<NativeFile*>(m_file);
-        ok = native->flushToDisk();
-        ok = native->close() && ok;
-    }
-    delete m_file;
-    m_file = nullptr;
-
-    if (ok)
-        ok = platformRenameFile(m_temporaryPath.c_str(), m_path.c_str(), nullptr);
-    if (!ok)
-    {
-        m_failed = true;
-        platformRemoveFile(m_temporaryPath.c_str());
-    }
-    return ok;
+    m_open = false;
+    if (!m_replace.commit())
+        return reportFailure("commit");
+    return true;
 }
 
-void AtomicFileWriter::discard()
+bool AtomicFileWriter::reportFailure(const char* method)
 {
-    if (m_file == nullptr)
-        return;
-    delete m_file;
-    m_file = nullptr;
-    platformRemoveFile(m_temporaryPath.c_str());
+    m_failed = true;
+    m_open = false;
+    Logger* logger = Logger::instance();
+    const char* reason = std::strerror(m_replace.getSystemError());
+    const char* path = m_path.c_str();
+    switch (m_replace.getFailure())
+    {
+    case PlatformReplaceFailure::NotRegularFile:
+        logger->error("Error: '%s' is not a regular file.\n", path);
+        break;
+    case PlatformReplaceFailure::CreateTemporary:
+        logger->error("Error: AtomicFileWriter::%s: Cannot create a temporary file beside '%s': %s.\n", method, path,
+                      reason);
+        break;
+    case PlatformReplaceFailure::Rename:
+        logger->error("Error: AtomicFileWriter::%s: Cannot replace '%s': %s.\n", method, path, reason);
+        break;
+    case PlatformReplaceFailure::SyncFolder:
+        logger->error("Error: AtomicFileWriter::%s: '%s' was replaced, but its folder could not be synced: %s.\n",
+                      method, path, reason);
+        break;
+    default:
+        logger->error("Error: AtomicFileWriter::%s: Cannot write '%s': %s.\n", method, path, reason);
+        break;
+    }
+    return false;
 }

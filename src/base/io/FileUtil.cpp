@@ -10,8 +10,6 @@
 
 namespace
 {
-constexpr uint64_t kMaxWholeFileSize = 0x80000000ull;
-
 std::string normalizedCopy(const char* path)
 {
     std::string copy = path;
@@ -107,6 +105,13 @@ int getPathType(const char* path)
 bool isFile(const char* path)
 {
     return getPathType(path) == 1;
+}
+
+bool isSameFile(const char* first, const char* second)
+{
+    if (first == nullptr || second == nullptr)
+        return false;
+    return platformSameFile(normalizedCopy(first).c_str(), normalizedCopy(second).c_str());
 }
 
 int64_t getFileModificationTime(const char* path)

@@ -17,7 +17,12 @@ bool createDirectory(const char* path);
 // 0 missing, 1 file, 2 directory.
 int getPathType(const char* path);
 bool isFile(const char* path);
+// Whether both paths name one existing file, however each is spelled (links included).
+bool isSameFile(const char* first, const char* second);
 int64_t getFileModificationTime(const char* path);
 void listDirectory(const char* path, std::vector<DirEntry>& entries);
+// readWholeFile reads files smaller than this.
+constexpr uint64_t kMaxWholeFileSize = 0x80000000ull;
+
 // On success the caller owns data and frees it with delete[].
 bool readWholeFile(const char* path, uint8_t*& data, uint32_t& size);

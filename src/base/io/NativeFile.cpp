@@ -88,6 +88,8 @@ bool NativeFile::open(const char* filePath, int mode, bool reportErrors)
     if (reportErrors && handle == kInvalidPlatformFileHandle && error == PlatformError::SharingViolation)
         Logger::instance()->error("Error: Sharing violation on file '%s' ... perhaps open in another program?\n",
                                   filePath);
+    if (reportErrors && handle == kInvalidPlatformFileHandle && error == PlatformError::NotRegularFile)
+        Logger::instance()->error("Error: '%s' is not a regular file.\n", filePath);
     return handle != kInvalidPlatformFileHandle;
 }
 
@@ -142,13 +144,6 @@ bool NativeFile::close()
     handle = kInvalidPlatformFileHandle;
     eof = false;
     return closed;
-}
-
-bool NativeFile::flushToDisk()
-{
-    if (handle == kInvalidPlatformFileHandle)
-        return false;
-    return platformSyncFile(handle);
 }
 
 int NativeFile::read(void* buffer, uint32_t bytes)

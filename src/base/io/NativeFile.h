@@ -19,8 +19,6 @@ public:
     bool open(const char* path, int mode, bool reportErrors);
     // Closes the handle; false when the close reported a failure (written data may be lost).
     bool close();
-    // Pushes written data to the disk; false when it may not have reached it.
-    bool flushToDisk();
 
     // Every existing component of the path must have exactly the case the disk has;
     // components that do not exist are skipped. Reports a mismatch when asked to.

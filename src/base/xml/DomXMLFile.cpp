@@ -242,6 +242,13 @@ tinyxml2::XMLElement* DomXMLFile::resolvePath(const char* path, bool create, con
                 found = parent->InsertNewChildElement(name.c_str());
         }
 
+        // Finding the cached element again, even without the cache's help (an index
+        // of 0), keeps the deeper entries: they still lie below it. Forgetting them
+        // would make every walk of a list below an index-0 parent start from its
+        // first element, quadratic in the list's length.
+        if (!sameAsCached && depth < m_pathCache.size() && m_pathCache[depth].element == found &&
+            m_pathCache[depth].index == segment.index && m_pathCache[depth].wildcard == segment.wildcard)
+            sameAsCached = true;
         if (!sameAsCached)
         {
             const XmlPathCacheEntry entry{found, segment.index, segment.wildcard};
@@ -349,11 +356,18 @@ bool DomXMLFile::remove(const char* path)
         element->DeleteAttribute(attributeName);
         return true;
     }
-    // The cache may point into the subtree about to be deleted.
-    clearCache();
     tinyxml2::XMLNode* parent = element->Parent();
     if (parent == nullptr)
         return false;
+    // Entries from the element's depth down may point into the deleted subtree or
+    // carry indices that shift; those above are its ancestors and stay valid, so
+    // removing the tail of a deep list does not send the next lookup back to the root.
+    size_t depth = 0;
+    for (const tinyxml2::XMLNode* node = parent; node != nullptr && node->ToElement() != nullptr;
+         node = node->Parent())
+        ++depth;
+    if (depth < m_pathCache.size())
+        m_pathCache.resize(depth);
     parent->DeleteChild(element);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "base/NumberUtil.h"
 
+#include <cmath>
 #include <cstdio>
 #include <strings.h>
 
@@ -12,7 +13,9 @@ float Properties::getFloat(const char* path, float defaultValue)
         return defaultValue;
     float value = 0.0f;
     const char* end = parseFloat(text, &value);
-    return *end == '\0' ? value : defaultValue;
+    // A number beyond the float range ("1e400") has no value a writer could give back:
+    // it is refused like any other text that does not parse.
+    return *end == '\0' && std::isfinite(value) ? value : defaultValue;
 }
 
 int Properties::getInt(const char* path, int defaultValue)

@@ -4,20 +4,25 @@ TinyXMLPrinter::TinyXMLPrinter(bool crlf)
 {
     m_printer.m_crlf = crlf;
 
-    m_attributeTable.entries['"'] = "&quot;";
-    m_attributeTable.entries['\''] = "&apos;";
-    m_attributeTable.entries['&'] = "&amp;";
-    m_attributeTable.entries['<'] = "&lt;";
+    m_attributeTable.set('"', "&quot;");
+    m_attributeTable.set('\'', "&apos;");
+    m_attributeTable.set('&', "&amp;");
+    m_attributeTable.set('<', "&lt;");
 
-    m_textTable.entries['&'] = "&amp;";
-    m_textTable.entries['<'] = "&lt;";
+    m_textTable.set('&', "&amp;");
+    m_textTable.set('<', "&lt;");
+
+    // A parser turns every raw carriage return into a line feed: only as a character
+    // reference does one in a value (a file name may hold it) read back as written.
+    m_attributeTable.set('\r', "&#13;");
+    m_textTable.set('\r', "&#13;");
 
     if (crlf)
     {
-        m_attributeTable.entries['\n'] = "\r\n";
-        m_textTable.entries['\n'] = "\r\n";
+        m_attributeTable.set('\n', "\r\n");
+        m_textTable.set('\n', "\r\n");
     }
-    m_lineEndTable.entries['\n'] = "\r\n";
+    m_lineEndTable.set('\n', "\r\n");
 }
 
 bool TinyXMLPrinter::VisitEnter(const tinyxml2::XMLDocument& document)

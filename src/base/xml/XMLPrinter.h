@@ -12,6 +12,8 @@
 // Replacement texts indexed by character code; characters from 64 on are never replaced.
 struct EntityTable
 {
+    void set(unsigned char c, const char* text) { entries[c] = text; }
+
     const char* entries[64] = {};
 };
 

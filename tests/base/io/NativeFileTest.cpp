@@ -65,6 +65,21 @@ TEST(NativeFileTest, OpenModes)
     }
 }
 
+TEST(NativeFileTest, APipeIsRefusedWithAMessageInsteadOfWaiting)
+{
+    TempDir dir;
+    const std::string fifo = dir.file("recording.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (int mode : {FileOpenRead, FileOpenWrite, FileOpenAppend})
+    {
+        CapturedLog log;
+        NativeFile file;
+        EXPECT_FALSE(file.open(fifo.c_str(), mode, true)) << "mode " << mode;
+        EXPECT_EQ(log.errors, "Error: '" + fifo + "' is not a regular file.\n");
+        EXPECT_FALSE(file.open(fifo.c_str(), mode, false));
+    }
+}
+
 TEST(NativeFileTest, ShortReadSetsEofAndSeekClearsIt)
 {
     TempDir dir;
@@ -101,7 +116,6 @@ TEST(NativeFileTest, ClosedFileAnswers)
     EXPECT_EQ(file.tell(), -1);
     EXPECT_EQ(file.getSize(), UINT64_MAX);
     EXPECT_FALSE(file.isEof());
-    EXPECT_FALSE(file.flushToDisk());
     EXPECT_TRUE(file.close());
     EXPECT_TRUE(file.isDiskFile());
     EXPECT_FALSE(file.isMemoryFile());
@@ -120,7 +134,6 @@ TEST(NativeFileTest, KeepsNormalisedPathAndReportsModificationTime)
     EXPECT_EQ(file.getPath(), dir.file("a.txt"));
     EXPECT_EQ(file.getModificationTime(), 1000000000);
     EXPECT_EQ(readAll(file), "abc");
-    EXPECT_TRUE(file.flushToDisk());
     EXPECT_TRUE(file.close());
     EXPECT_FALSE(file.isOpen());
 }

@@ -359,6 +359,39 @@ TEST(DomXMLFileCacheTest, DeeperEntriesFollowTheirParent)
     EXPECT_EQ(valueOf(file, "r.group(0).item(8)#id"), "0-8");
 }
 
+// Walking a list below a parent of index 0 (loads.point(i) below "loads") must not
+// start from the list's first element each time: the parent found again keeps the
+// entries below it. An element slipped in behind the document's back shows where
+// the search started.
+TEST(DomXMLFileCacheTest, AParentFoundAgainKeepsTheEntriesBelowIt)
+{
+    DomXMLFile file;
+    ASSERT_TRUE(loadText(file, "<r><loads><p id=\"0\"/><p id=\"1\"/><p id=\"2\"/><p id=\"3\"/><p id=\"4\"/>"
+                               "</loads></r>"));
+    ASSERT_EQ(valueOf(file, "r.loads.p(3)#id"), "3");
+    tinyxml2::XMLElement* list = file.getDocument()->RootElement()->FirstChildElement("loads");
+    list->InsertFirstChild(file.getDocument()->NewElement("p"))->ToElement()->SetAttribute("id", "new");
+
+    EXPECT_EQ(valueOf(file, "r.loads.p(3)#id"), "3") << "the cached p(3) itself, not a search from the start";
+    EXPECT_EQ(valueOf(file, "r.loads.p(4)#id"), "4") << "one step from the cached p(3)";
+    EXPECT_EQ(valueOf(file, "r.loads.p(0)#id"), "new");
+}
+
+TEST(DomXMLFileCacheTest, RemovingAnElementKeepsTheEntriesAboveIt)
+{
+    DomXMLFile file;
+    ASSERT_TRUE(loadText(file, "<r><g id=\"0\"/><g id=\"1\"/><g id=\"2\"><x/><x/><x/></g></r>"));
+    ASSERT_EQ(file.count("r.g(2).x"), 3u);
+    ASSERT_TRUE(file.remove("r.g(2).x(1)"));
+    tinyxml2::XMLElement* root = file.getDocument()->RootElement();
+    root->InsertFirstChild(file.getDocument()->NewElement("g"))->ToElement()->SetAttribute("id", "new");
+
+    EXPECT_EQ(valueOf(file, "r.g(2)#id"), "2") << "g(2) stays cached above the removed element";
+    EXPECT_EQ(file.count("r.g(2).x"), 2u);
+    ASSERT_TRUE(file.remove("r.g(2)"));
+    EXPECT_EQ(valueOf(file, "r.g(2)#id"), "1") << "the removed element's own entry is gone";
+}
+
 TEST(DomXMLFileCacheTest, CreatingThroughTheCacheAppendsTheMissingCount)
 {
     DomXMLFile file;

@@ -31,6 +31,8 @@ TEST_F(PropertiesTest, GetFloatNeedsTheWholeText)
         {"1.5", 1.5f},   {"-2.25", -2.25f}, {"1e3", 1000.0f}, {"2.5e-1", 0.25f}, {"7", 7.0f},
         {"1.5x", -9.0f}, {"1E3", -9.0f},    {"+1", -9.0f},    {"", -9.0f},       {"1.5 ", -9.0f},
         {"abc", -9.0f},  {nullptr, -9.0f},
+        // Beyond the float range: no value to give back.
+        {"1e39", -9.0f}, {"-1e400", -9.0f}, {"3.4e38", 3.4e38f},
     };
     for (const auto& c : cases)
     {

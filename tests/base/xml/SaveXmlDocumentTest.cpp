@@ -74,12 +74,13 @@ TEST_F(SaveXmlDocumentTest, FailedOpenLeavesTheOldFileIntact)
 {
     const std::string path = dir.file("project.kvtp");
     writeFileBytes(path, "old content");
-    // The temporary file beside the target cannot be made.
-    std::filesystem::create_directory(path + ".saving~");
+    // A read-only file is refused as an in-place write would be.
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
 
     CapturedLog log;
     EXPECT_FALSE(saveXmlDocument(file.getDocument(), path.c_str(), "writeKVTP"));
     EXPECT_TRUE(log.hasLog("Error: writeKVTP: No output file " + path + "\n"));
+    EXPECT_EQ(log.errors, "Error: AtomicFileWriter::open: Cannot write '" + path + "': Permission denied.\n");
     EXPECT_EQ(readFileBytes(path), "old content");
 }
 

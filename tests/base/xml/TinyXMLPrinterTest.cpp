@@ -46,6 +46,10 @@ const PrintCase kPrintCases[] = {
      "<r v=\"1\n2\"/>", true,
      "<r v=\"1\n2\"/>\n",
      "<r v=\"1\r\n2\"/>\r\n"},
+    {"carriage return inside an attribute value or text: a character reference",
+     "<r v=\"1&#13;2\">3&#13;4</r>", true,
+     "<r v=\"1&#13;2\">3&#13;4</r>\n",
+     "<r v=\"1&#13;2\">3&#13;4</r>\r\n"},
     {"line feed inside text",
      "<r>1\n2</r>", true,
      "<r>1\n2</r>\n",
@@ -119,6 +123,26 @@ TEST(TinyXMLPrinterTest, PrintsACreatedDocument)
                                  "    </source>\n"
                                  "</korvelSonovar>\n";
     EXPECT_EQ(printDocument(*file.getDocument(), false), expected);
+}
+
+// Whatever a value holds, printing it and parsing the text again gives it back.
+TEST(TinyXMLPrinterTest, ValuesReadBackAsWritten)
+{
+    for (const char* value : {"a\rb.wav", "a\r\nb", "\r", "a\nb\tc", "q\"'&<>"})
+    {
+        for (bool crlf : {false, true})
+        {
+            tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+            tinyxml2::XMLElement* root = document.NewElement("r");
+            document.InsertEndChild(root);
+            root->SetAttribute("name", value);
+            const std::string text = printDocument(document, crlf);
+
+            tinyxml2::XMLDocument read(true, tinyxml2::COLLAPSE_WHITESPACE);
+            ASSERT_EQ(read.Parse(text.data(), text.size()), tinyxml2::XML_SUCCESS) << text;
+            EXPECT_STREQ(read.RootElement()->Attribute("name"), value) << text;
+        }
+    }
 }
 
 TEST(XMLPrinterTest, PrintAppendsFormattedTextOfAnyLength)

@@ -2,7 +2,7 @@
 
 #include "base/Logger.h"
 #include "base/PathUtil.h"
-#include "base/Utf8Util.h"
+#include "base/io/FileUtil.h"
 #include "synthesis/ProjectData.h"
 #include "synthesis/ProjectFile.h"
 #include "synthesis/RuntimeData.h"
@@ -19,24 +19,6 @@ const char* const kBatchUsageText =
     "       -read, optional                 prints kvt content\n"
     "       -update                         updates kvtp file to current tool version\n"
     "       -v verbose, optional\n";
-
-std::string toNarrowArgument(const char* utf8)
-{
-    std::string out;
-    while (*utf8 != '\0')
-    {
-        uint32_t length = utf8SequenceLength(utf8);
-        if (length == 1)
-        {
-            out += *utf8;
-            ++utf8;
-            continue;
-        }
-        out += '_';
-        utf8 += length == 0 ? 1 : length;
-    }
-    return out;
-}
 
 void attachConsole()
 {
@@ -106,6 +88,14 @@ int BatchMode::runRead()
 
 int BatchMode::runExport()
 {
+    // A project named like its runtime file ("car.kvt") would be overwritten by it.
+    const std::string runtimePath = runtimeFileNameFor(m_path);
+    if (runtimePath == m_path || isSameFile(runtimePath.c_str(), m_path.c_str()))
+    {
+        Logger::instance()->error("Error: The runtime file '%s' would replace the project '%s'.\n", runtimePath.c_str(),
+                                  m_path.c_str());
+        return 1;
+    }
     ProjectData project;
     if (!loadKVTP(m_path, 0, m_verbose, project))
     {
@@ -114,7 +104,6 @@ int BatchMode::runExport()
     }
     // A loaded project holds no extracted grains, so mode 1 normally writes
     // nothing and mode 2 writes the file when the project has engine loops.
-    const std::string runtimePath = runtimeFileNameFor(m_path);
     bool written = exportRuntimeData(runtimePath, project, 1, false);
     written = exportRuntimeData(runtimePath, project, 2, false) || written;
     return written ? 0 : 1;

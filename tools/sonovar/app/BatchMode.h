@@ -5,9 +5,6 @@
 
 extern const char* const kBatchUsageText;
 
-// Arguments in the toolkit's narrow form: every character outside ASCII becomes '_'.
-std::string toNarrowArgument(const char* utf8);
-
 // The command-line batch mode: "-file <path>" and one of "-read", "-export",
 // "-update" (in that order of precedence), with "-v" for verbose loading.
 // Runs without any window or display.

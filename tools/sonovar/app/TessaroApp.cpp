@@ -4,25 +4,20 @@
 #include "sonovar/app/BatchMode.h"
 #include "sonovar/frame/TessaroFrame.h"
 
-namespace
+#include <utility>
+
+TessaroApp::TessaroApp(std::vector<std::string> arguments) : m_arguments(std::move(arguments))
 {
-std::vector<std::string> narrowArguments(const wxCmdLineArgsArray& argv, int argc)
-{
-    std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i)
-    {
-        std::string narrow;
-        for (wxUniChar c : argv[i])
-            narrow += c.IsAscii() ? static_cast<char>(c.GetValue()) : '_';
-        args.push_back(narrow);
-    }
-    return args;
-}
 }
 
 bool TessaroApp::OnInit()
 {
-    m_startup.initialise(narrowArguments(argv, argc));
+    if (m_arguments.empty())
+    {
+        for (int i = 0; i < argc; ++i)
+            m_arguments.emplace_back(argv[i].utf8_str().data());
+    }
+    m_startup.initialise(m_arguments);
     m_exitCode = m_startup.getExitCode();
     if (m_startup.isBatch())
         return true;

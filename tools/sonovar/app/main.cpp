@@ -5,6 +5,9 @@
 #include "sonovar/app/BatchMode.h"
 #include "sonovar/app/TessaroApp.h"
 
+#include <string>
+#include <vector>
+
 wxIMPLEMENT_APP_NO_MAIN(TessaroApp);
 
 int main(int argc, char** argv)
@@ -15,16 +18,18 @@ int main(int argc, char** argv)
     trustedCertificates();
     Logger::instance();
 
+    // Arguments are UTF-8 bytes on this platform and name files as they are: taken
+    // unchanged, never narrowed to ASCII (a narrowed name can name another file).
+    std::vector<std::string> args(argv, argv + argc);
+
     // Batch mode never starts the window toolkit, so it runs without a display.
     if (argc > 2)
     {
-        std::vector<std::string> args;
-        for (int i = 0; i < argc; ++i)
-            args.push_back(toNarrowArgument(argv[i]));
         AppStartup startup;
         startup.initialise(args);
         startup.exit();
         return startup.getExitCode();
     }
+    wxApp::SetInstance(new TessaroApp(args));
     return wxEntry(argc, argv);
 }

@@ -94,14 +94,6 @@ TEST(BatchModeTest, PathIsNormalisedBeforeUse)
     Logger::instance()->removeSink(&quiet);
 }
 
-TEST(BatchModeTest, NarrowArgumentsReplaceEachNonAsciiCharacter)
-{
-    EXPECT_EQ(toNarrowArgument("plain-1.kvtp"), "plain-1.kvtp");
-    EXPECT_EQ(toNarrowArgument("caf\xC3\xA9.kvtp"), "caf_.kvtp");
-    EXPECT_EQ(toNarrowArgument("\xE2\x82\xAC\xF0\x9F\x9A\x97x"), "__x");
-    EXPECT_EQ(toNarrowArgument("a\xFF" "b"), "a_b") << "an ill-formed byte is one character";
-}
-
 TEST(AppInfoTest, TitleAndVersion)
 {
     EXPECT_STREQ(getVersionString(), "10.0.1");

@@ -1,0 +1,17 @@
+// MP3 loader (decoded to float) on arbitrary bytes, given to it as a file.
+
+#include "FuzzInputFile.h"
+
+#include "audio/AudioFileLoader.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const FuzzInputFile input("input.mp3");
+    if (!input.write(data, size))
+        return 0;
+    AudioFileInfo info;
+    loadMp3(input.path().c_str(), info);
+    return 0;
+}
