@@ -12,7 +12,7 @@ class AudioStatistic
 public:
     void add(uint32_t amount)
     {
-        const uint32_t value = m_value.fetch_add(amount, std::memory_order_relaxed) + amount;
+        const uint32_t value = m_value.fetch_add(amount, std::memory_order_acq_rel) + amount;
         uint32_t highest = m_maximum.load(std::memory_order_relaxed);
         while (value > highest && !m_maximum.compare_exchange_weak(highest, value, std::memory_order_relaxed))
         {
@@ -23,12 +23,13 @@ public:
     void subtract(uint32_t amount)
     {
         uint32_t value = m_value.load(std::memory_order_relaxed);
-        while (!m_value.compare_exchange_weak(value, value > amount ? value - amount : 0, std::memory_order_relaxed))
+        while (!m_value.compare_exchange_weak(value, value > amount ? value - amount : 0, std::memory_order_acq_rel,
+                                              std::memory_order_relaxed))
         {
         }
     }
 
-    uint32_t value() const { return m_value.load(std::memory_order_relaxed); }
+    uint32_t value() const { return m_value.load(std::memory_order_acquire); }
     uint32_t maximum() const { return m_maximum.load(std::memory_order_relaxed); }
 
 private:
