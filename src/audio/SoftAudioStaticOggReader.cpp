@@ -32,7 +32,7 @@ uint32_t SoftAudioStaticOggReader::decode()
 {
     if (m_atEnd)
         return 0;
-    return m_decoder->readPlanar(m_planes, m_channels, kBlockFrames);
+    return m_decoder->readPlanar(m_planes, m_channels, kDecodeFrames);
 }
 
 bool SoftAudioStaticOggReader::readBlock(ReaderBlock& out, uint32_t& playsDone, uint32_t playCount)

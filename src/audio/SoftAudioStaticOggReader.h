@@ -15,6 +15,10 @@ class SoftAudioStaticOggReader : public ISoftAudioReader
 {
 public:
     static constexpr uint32_t kBlockFrames = 4096;
+    // Frames decoded per block handed out. The voice takes 512 frames at a time: a
+    // smaller piece is still in the cache when the voice copies it, which tells with
+    // many voices.
+    static constexpr uint32_t kDecodeFrames = 1024;
 
     // decoder: taken from the buffer's pool, at the start of the sound.
     SoftAudioStaticOggReader(SoftAudioBuffer* buffer, OggVorbisDecoder* decoder, uint32_t channels,

@@ -187,7 +187,7 @@ TEST(SoftAudioStaticOggReaderTest, DecodesBlocksAndLoopsAsTheDecoderDoes)
     uint32_t next = 2756;
     int blocks = 0;
     ReaderBlock block;
-    while (reader->readBlock(block, playsDone, 2) && blocks < 20)
+    while (reader->readBlock(block, playsDone, 2) && blocks < 40)
     {
         ++blocks;
         ASSERT_EQ(block.capacity, 4096u);
@@ -204,5 +204,5 @@ TEST(SoftAudioStaticOggReaderTest, DecodesBlocksAndLoopsAsTheDecoderDoes)
     }
     EXPECT_EQ(playsDone, 2u);
     EXPECT_EQ(next, 0u) << "the second play ran to the end";
-    EXPECT_EQ(blocks, 2 + 3) << "7244 frames after the seek, then a whole play";
+    EXPECT_EQ(blocks, 8 + 10) << "7244 frames after the seek, then a whole play, 1024 frames a block";
 }
