@@ -1,6 +1,6 @@
 #include "synthesis/EngineSoundMixer.h"
 
-#include "synthesis/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "synthesis/GranularSynthesisRuntimeSettings.h"
 #include "synthesis/GranularSynthesisSoundGenerator.h"
 #include "synthesis/LoadSimulationProcessor.h"

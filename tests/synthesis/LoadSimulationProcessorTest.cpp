@@ -1,6 +1,6 @@
 #include "synthesis/LoadSimulationProcessor.h"
 
-#include "synthesis/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "synthesis/BandDistortion.h"
 #include "synthesis/Biquad.h"
 #include "synthesis/DistortionCurve.h"

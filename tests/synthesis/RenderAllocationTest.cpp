@@ -5,7 +5,7 @@
 // only operator new is counted. Like the operators, the C functions count only on a
 // thread that asked for it, so the other tests of the executable are not affected.
 
-#include "synthesis/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include "synthesis/GranularSynthesisRuntimeSettings.h"
 #include "synthesis/GranularSynthesisSoundGenerator.h"

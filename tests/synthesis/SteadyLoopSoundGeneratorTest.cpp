@@ -2,7 +2,7 @@
 
 #include "support/CapturedLog.h"
 #include "support/SoundFixtures.h"
-#include "synthesis/AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "synthesis/SteadyLoopRuntimeSettings.h"
 
 #include <gtest/gtest.h>
