@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <poll.h>
 
@@ -113,6 +114,7 @@ public:
         m_startTime = m_platform.m_clock == VirtualClock::Stepped ? m_platform.m_now : m_platform.realNow();
         m_played = 0;
         m_boundary = 0;
+        m_signalPending = false;
         m_platform.m_paceChanged.notify_all();
         return true;
     }
@@ -168,6 +170,11 @@ public:
         if (endpoint.wav)
             endpoint.wav->append(m_format, m_staging.data(), static_cast<uint32_t>(bytes));
         m_padding += frames;
+        if (m_signalPending && frames > 0)
+        {
+            m_signalPending = false;
+            m_platform.recordLatencyLocked(m_platform.nowLocked() - m_signalTime);
+        }
         return true;
     }
 
@@ -226,9 +233,21 @@ public:
         if (boundary > m_boundary)
         {
             m_boundary = boundary;
-            if (m_event != nullptr)
-                m_event->signal();
+            signalLocked(m_startTime + boundary * m_endpoint->config.period);
         }
+    }
+
+    // Signals the event; `time` is when the wake was due.
+    void signalLocked(int64_t time)
+    {
+        if (m_event == nullptr)
+            return;
+        if (!m_signalPending)
+        {
+            m_signalPending = true;
+            m_signalTime = time;
+        }
+        m_event->signal();
     }
 
     // When the next period boundary falls, or INT64_MAX when the stream does not play.
@@ -279,6 +298,8 @@ private:
     int64_t m_startTime = 0;
     int64_t m_played = 0;     // frames the clock has asked for since the start
     int64_t m_boundary = 0;   // period boundaries passed since the start
+    bool m_signalPending = false;  // a wake not yet answered by a release
+    int64_t m_signalTime = 0;
     uint32_t m_padding = 0;
     std::vector<uint8_t> m_staging;
     bool m_bufferOut = false;
@@ -379,7 +400,9 @@ int VirtualAudioPlatform::getActiveEndpoints(AudioFlow flow, std::vector<AudioEn
         return kAudioPlatformFailed;
     for (const auto& endpoint : m_endpoints)
     {
-        if (endpoint->config.flow == flow && endpoint->state == kAudioEndpointActive)
+        if (endpoint->config.flow != flow || endpoint->state != kAudioEndpointActive)
+            continue;
+        for (unsigned int i = 0; i < endpoint->config.listings; ++i)
             endpoints->push_back({endpoint->config.id, endpoint->config.name, endpoint->config.formFactor});
     }
     return kAudioPlatformOk;
@@ -559,12 +582,62 @@ int64_t VirtualAudioPlatform::realNow() const
     return std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count() / 100;
 }
 
+int64_t VirtualAudioPlatform::nowLocked() const
+{
+    return m_clock == VirtualClock::RealTime ? realNow() : m_now;
+}
+
 int64_t VirtualAudioPlatform::now() const
 {
-    if (m_clock == VirtualClock::RealTime)
-        return realNow();
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_now;
+    return nowLocked();
+}
+
+void VirtualAudioPlatform::recordLatencyLocked(int64_t duration)
+{
+    int64_t bucket = std::max<int64_t>(duration, 0) / 100;   // 10 us in 100-ns units
+    ++m_latency[std::min<int64_t>(bucket, kLatencyBuckets - 1)];
+    ++m_latencyCount;
+}
+
+double VirtualAudioPlatform::wakeToReleasePercentile(double fraction) const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_latencyCount == 0)
+        return 0.0;
+    uint64_t wanted = static_cast<uint64_t>(std::ceil(fraction * static_cast<double>(m_latencyCount)));
+    uint64_t seen = 0;
+    for (int i = 0; i < kLatencyBuckets; ++i)
+    {
+        seen += m_latency[i];
+        if (seen >= wanted && seen > 0)
+            return (i + 1) * 10.0;
+    }
+    return kLatencyBuckets * 10.0;
+}
+
+uint64_t VirtualAudioPlatform::wakeToReleaseCount() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_latencyCount;
+}
+
+void VirtualAudioPlatform::clearWakeToRelease()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    std::fill(std::begin(m_latency), std::end(m_latency), 0);
+    m_latencyCount = 0;
+}
+
+void VirtualAudioPlatform::wake(const std::string& id)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (VirtualAudioClient* client : m_clients)
+    {
+        if (client->endpoint().config.id == id && client->startedLocked())
+            client->signalLocked(nowLocked());
+    }
+    m_settleChanged.notify_all();
 }
 
 void VirtualAudioPlatform::advanceLocked(int64_t time)

@@ -35,6 +35,7 @@ struct VirtualEndpointConfig
     uint32_t bufferFrames = 0;   // 0: as many frames as the requested duration holds
     VirtualFormatPolicy policy = VirtualFormatPolicy::Accept;
     AudioStreamFormat closest;   // ProposeClosest's answer
+    unsigned int listings = 1;   // times the endpoint appears in lists (a driver may repeat one)
 };
 
 // Operations of the virtual platform and its clients, for failure injection and counting.
@@ -112,6 +113,17 @@ public:
     // waits end once their time has passed.
     void tick(int64_t duration);
     int64_t now() const;
+    // Signals the events of the endpoint's started streams without playing anything: a
+    // wake that comes early.
+    void wake(const std::string& id);
+
+    // Time from each period boundary signalled to the next release of frames on that
+    // stream, in microseconds of the platform's clock: the fraction-th percentile of the
+    // waits since the last clear (10 us buckets; 20000 for longer ones).
+    double wakeToReleasePercentile(double fraction) const;
+    uint64_t wakeToReleaseCount() const;
+    void clearWakeToRelease();
+
     // Waits until every notification made so far has been delivered.
     void flushNotifications();
     // Waits until every notification is delivered and a thread waits in waitForEvent
@@ -186,6 +198,7 @@ private:
     };
 
     static constexpr int kMaxWaiters = 4;
+    static constexpr int kLatencyBuckets = 2001;   // 10 us each; the last takes the rest
 
     std::shared_ptr<Endpoint> findLocked(const std::string& id) const;
     std::shared_ptr<Endpoint> defaultLocked(AudioFlow flow) const;
@@ -197,6 +210,8 @@ private:
     void notificationLoop();
     void paceLoop();
     bool waitStepped(PlatformEvent& event, int timeoutMs);
+    int64_t nowLocked() const;
+    void recordLatencyLocked(int64_t duration);
 
     const VirtualClock m_clock;
     mutable std::mutex m_lock;
@@ -210,6 +225,8 @@ private:
     int64_t m_now = 0;
     std::chrono::steady_clock::time_point m_epoch;
     Waiter m_waiters[kMaxWaiters];
+    uint64_t m_latency[kLatencyBuckets] = {};
+    uint64_t m_latencyCount = 0;
     std::condition_variable m_settleChanged;
 
     std::deque<Notification> m_notifications;

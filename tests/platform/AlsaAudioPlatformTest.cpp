@@ -2,6 +2,7 @@
 #include "platform/AlsaCardWatcher.h"
 #include "platform/PlatformEvent.h"
 
+#include "support/AlsaTestConfig.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,29 +17,6 @@
 
 namespace
 {
-// alsa-lib reads only this configuration: "default" writes every frame to a file and
-// hands it on to the "null" PCM, which plays nothing at once.
-class AlsaFileConfig
-{
-public:
-    AlsaFileConfig()
-    {
-        writeFileBytes(dir.file("asound.conf"),
-                       "pcm.null { type null hint { show on description \"Discard all samples\" } }\n"
-                       "pcm.!default { type file slave.pcm \"null\" file \"" + output() +
-                           "\" format \"raw\" hint { show on description \"Test output\" } }\n"
-                       "pcm.other { type plug slave.pcm \"null\" hint { show on description \"Other\" } }\n"
-                       "pcm.missing { type hw card \"SonovarNoSuchCard\" }\n");
-        setenv("ALSA_CONFIG_PATH", dir.file("asound.conf").c_str(), 1);
-    }
-    ~AlsaFileConfig() { unsetenv("ALSA_CONFIG_PATH"); }
-
-    std::string output() const { return dir.file("out.raw"); }
-
-private:
-    TempDir dir;
-};
-
 std::unique_ptr<IAudioClient> openDefault(AlsaAudioPlatform& platform, AudioFlow flow = AudioFlow::Render)
 {
     AudioEndpoint endpoint;
@@ -75,7 +53,7 @@ std::vector<Sample> fileSamples(const std::string& path)
 
 TEST(AlsaAudioPlatformTest, OffersDefaultAndHintedPcmsButNeverNull)
 {
-    AlsaFileConfig config;
+    AlsaTestConfig config;
     AlsaAudioPlatform platform;
     EXPECT_STREQ(platform.name(), "ALSA");
     std::vector<AudioEndpoint> endpoints;
@@ -96,7 +74,7 @@ TEST(AlsaAudioPlatformTest, OffersDefaultAndHintedPcmsButNeverNull)
 
 TEST(AlsaAudioPlatformTest, OpeningAnAbsentCardFailsWithoutAWord)
 {
-    AlsaFileConfig config;
+    AlsaTestConfig config;
     AlsaAudioPlatform platform;
     // alsa-lib would print its complaint on the standard error stream.
     fflush(stderr);
@@ -115,7 +93,7 @@ TEST(AlsaAudioPlatformTest, OpeningAnAbsentCardFailsWithoutAWord)
 
 TEST(AlsaAudioPlatformTest, NegotiatesFloatStereoAndProposesWhatTheDeviceTakes)
 {
-    AlsaFileConfig config;
+    AlsaTestConfig config;
     AlsaAudioPlatform platform;
     std::unique_ptr<IAudioClient> client = openDefault(platform);
     ASSERT_TRUE(client);
@@ -147,7 +125,7 @@ TEST(AlsaAudioPlatformTest, PlaysWrittenFramesThroughTheFilePlugin)
     };
     for (const Case& c : {Case{AudioSampleType::Float32, 48000, 853334}, Case{AudioSampleType::Pcm16, 44100, 928799}})
     {
-        AlsaFileConfig config;
+        AlsaTestConfig config;
         AlsaAudioPlatform platform;
         std::unique_ptr<IAudioClient> client = openDefault(platform);
         ASSERT_TRUE(client);
@@ -192,7 +170,7 @@ TEST(AlsaAudioPlatformTest, PlaysWrittenFramesThroughTheFilePlugin)
 
 TEST(AlsaAudioPlatformTest, SurroundChannelsLeaveInAlsaOrder)
 {
-    AlsaFileConfig config;
+    AlsaTestConfig config;
     AlsaAudioPlatform platform;
     std::unique_ptr<IAudioClient> client = openDefault(platform);
     ASSERT_TRUE(client);
@@ -206,7 +184,7 @@ TEST(AlsaAudioPlatformTest, SurroundChannelsLeaveInAlsaOrder)
 
 TEST(AlsaAudioPlatformTest, CaptureReadsPacketsFromTheDevice)
 {
-    AlsaFileConfig config;
+    AlsaTestConfig config;
     AlsaAudioPlatform platform;
     std::vector<AudioEndpoint> endpoints;
     platform.getActiveEndpoints(AudioFlow::Capture, &endpoints);

@@ -481,3 +481,38 @@ TEST(VirtualAudioPlatformTest, RealTimeEndpointPlaysAtPaceAndWritesAWavFile)
     std::memcpy(&last, bytes.data() + bytes.size() - 4, 4);
     EXPECT_EQ(last, 99.5f);
 }
+
+TEST(VirtualAudioPlatformTest, EarlyWakesRepeatedListingsAndWakeToReleaseTimes)
+{
+    VirtualAudioPlatform platform(VirtualClock::Stepped);
+    VirtualEndpointConfig config = endpointConfig("out");
+    config.listings = 2;
+    platform.addEndpoint(config);
+    std::vector<AudioEndpoint> endpoints;
+    platform.getActiveEndpoints(AudioFlow::Render, &endpoints);
+    EXPECT_EQ(ids(endpoints), (std::vector<std::string>{"out", "out"}));
+
+    std::unique_ptr<IAudioClient> client = platform.activate(AudioFlow::Render, endpoints[0]);
+    AudioStreamFormat format;
+    client->getMixFormat(&format);
+    ASSERT_TRUE(client->initialize(format, 853334));
+    PlatformEvent event;
+    client->setEventHandle(&event);
+    ASSERT_TRUE(writeFloats(*client, 960, 2, 0.0f));
+    ASSERT_TRUE(client->start());
+    platform.wake("out");
+    EXPECT_TRUE(event.tryWait());
+    EXPECT_EQ(platform.queuedFrames("out"), 960u) << "an early wake plays nothing";
+    ASSERT_TRUE(writeFloats(*client, 10, 2, 0.0f));
+
+    platform.clearWakeToRelease();
+    platform.tick(10 * kMs);
+    platform.tick(3 * kMs);
+    ASSERT_TRUE(writeFloats(*client, 10, 2, 0.0f));
+    platform.tick(7 * kMs);
+    ASSERT_TRUE(writeFloats(*client, 10, 2, 0.0f));
+    ASSERT_TRUE(writeFloats(*client, 10, 2, 0.0f));
+    EXPECT_EQ(platform.wakeToReleaseCount(), 2u) << "one time per wake";
+    EXPECT_EQ(platform.wakeToReleasePercentile(0.5), 10.0) << "released at the boundary";
+    EXPECT_EQ(platform.wakeToReleasePercentile(1.0), 3010.0) << "3 ms after the boundary, in 10 us buckets";
+}
