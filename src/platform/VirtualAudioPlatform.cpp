@@ -233,11 +233,11 @@ public:
         if (boundary > m_boundary)
         {
             m_boundary = boundary;
-            signalLocked(m_startTime + boundary * m_endpoint->config.period);
+            signalLocked(m_platform.nowLocked());
         }
     }
 
-    // Signals the event; `time` is when the wake was due.
+    // Signals the event at `time`.
     void signalLocked(int64_t time)
     {
         if (m_event == nullptr)

@@ -117,7 +117,7 @@ public:
     // wake that comes early.
     void wake(const std::string& id);
 
-    // Time from each period boundary signalled to the next release of frames on that
+    // Time from each signal of a stream's event to the next release of frames on that
     // stream, in microseconds of the platform's clock: the fraction-th percentile of the
     // waits since the last clear (10 us buckets; 20000 for longer ones).
     double wakeToReleasePercentile(double fraction) const;

@@ -140,7 +140,12 @@ result initWasapi(Core* aCore, unsigned int aSampleRate, unsigned int aBufferFra
 
     if (!createAudioThread(backend))
         return UNKNOWN_ERROR;
-    backend->mClient->start();
+    {
+        // A device change may already have the thread re-opening (and starting) the stream.
+        std::lock_guard<std::mutex> lock(backend->mLock);
+        if (backend->mClient)
+            backend->mClient->start();
+    }
     aCore->mBackendString = backend->mPlatform->name();
     enumerateCaptureDevices(aCore);
     return SO_NO_ERROR;

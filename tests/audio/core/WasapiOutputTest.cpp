@@ -299,6 +299,20 @@ TEST(WasapiOutputTest, NotificationsOtherThanPropertiesAndCaptureDefaultsReopen)
     EXPECT_EQ(fixture.platform->queuedFrames("other"), 960u);
 }
 
+TEST(WasapiOutputTest, ADeviceChangeWhileStartingIsSafe)
+{
+    for (int i = 0; i < 20; ++i)
+    {
+        BackendFixture fixture;
+        fixture.platform->addEndpoint(outputEndpoint("out"));
+        // Unflushed: the endpoint's announcement reaches the backend at any point of its start.
+        ASSERT_EQ(SoLoud::initWasapi(fixture.core.get(), 0, 4096, 0, 0), SoLoud::SO_NO_ERROR);
+        ASSERT_TRUE(fixture.idle());
+        ASSERT_TRUE(fixture.advance());
+        EXPECT_EQ(fixture.platform->queuedFrames("out"), 960u) << "playing";
+    }
+}
+
 TEST(WasapiOutputTest, CleanUpEndsTheThreadWhereverItIs)
 {
     {
