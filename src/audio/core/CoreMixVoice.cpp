@@ -136,9 +136,12 @@ bool Core::mixVoice(AudioSourceInstance* aVoice, float* aBuffer, unsigned int aS
     VoiceLoudnessSlot& loudness = mVoiceLoudness[voice.mVoiceIndex];
     if (aMetering && loudness.mBlock && n <= mLevelBlockFrames)
     {
-        if (channels == 1)
+        if (channels <= 1)
         {
-            std::memcpy(loudness.mBlock, aScratch, n * sizeof(float));
+            if (channels == 1)
+                std::memcpy(loudness.mBlock, aScratch, n * sizeof(float));
+            else
+                std::memset(loudness.mBlock, 0, n * sizeof(float));
         }
         else
         {

@@ -3,6 +3,7 @@
 #include "audio/core/CoreCheck.h"
 #include "audio/core/Filter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace SoLoud
@@ -34,7 +35,8 @@ handle Core::play(AudioSource& aSound, float aVolume, float aPan, float aRelativ
     instance->mPlayIndex = mPlayIndex;
     instance->mBaseSamplerate = aSound.mBaseSamplerate;
     instance->mSamplerate = aSound.mBaseSamplerate;
-    instance->mChannels = aSound.mChannels;
+    // The voice's blocks hold at most MAX_CHANNELS channels.
+    instance->mChannels = std::min(aSound.mChannels, MAX_CHANNELS);
     instance->mStreamTime = 0.0;
     instance->mStreamPosition = 0.0;
     instance->mPlayLimit = aSound.mPlayLimit;

@@ -90,7 +90,7 @@ TEST(BiquadResonantFilterTest, FrequencyAboveHalfTheRateStaysStable)
 {
     // A 5000 Hz low-pass set up for an 8000 Hz output.
     auto filter = makeFilter(BiquadResonantFilter::LOWPASS, 8000.0f, 5000.0f, 2.0f);
-    std::vector<float> signal = noise(8000 * 10);
+    std::vector<float> signal = noise(512 * 160);
     for (size_t offset = 0; offset < signal.size(); offset += 512)
         filter->filter(signal.data() + offset, 512, 1, 44100.0f, 0.0);
     float peak = 0.0f;
@@ -108,7 +108,7 @@ TEST(BiquadResonantFilterTest, DryFilterLeavesTheSignalExactly)
     filter->setFilterParameter(BiquadResonantFilter::WET, 0.0f);
     const std::vector<float> input = noise(512 * 200);
     std::vector<float> signal = input;
-    for (size_t offset = 0; offset < signal.size(); offset += 512)
+    for (size_t offset = 0; offset < signal.size(); offset += 2 * 512)
         filter->filter(signal.data() + offset, 512, 2, 44100.0f, 0.0);
     EXPECT_EQ(input, signal);
 }

@@ -35,8 +35,8 @@ std::vector<float> steadyFrame(const std::vector<float>& channelValues, unsigned
     std::vector<float> planar;
     for (float value : channelValues)
         planar.insert(planar.end(), 2000, value);
-    MemorySound sound(planar, channels);
     MixerFixture mixer(44100, 441, speakerModeFor(outputs));
+    MemorySound sound(planar, channels);  // after the core: a source goes before its core
     const handle voice = mixer.core->play(sound);
     mixer.core->setPanAbsolute(voice, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f);
     mixer.mixUnclipped(441);  // ramps from the pan's gains to 1
