@@ -86,9 +86,10 @@ void Core::postinit(unsigned int aSamplerate, unsigned int aBufferSize, unsigned
 
 void Core::deinit()
 {
-    SOLOUD_CHECK(!mInsideAudioThreadMutex);
+    // The output thread may hold the mutex until the backend has stopped it.
     if (mBackendCleanupFunc)
         mBackendCleanupFunc(this);
+    SOLOUD_CHECK(!mInsideAudioThreadMutex);
     mAudioThreadMutex.reset();
 }
 

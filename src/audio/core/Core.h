@@ -182,7 +182,7 @@ public:
     // Recursive like the critical section it stands for, so that the check after
     // entering reports a re-entry instead of deadlocking. Made by the device layer.
     std::unique_ptr<std::recursive_mutex> mAudioThreadMutex;
-    bool mInsideAudioThreadMutex = false;
+    std::atomic<bool> mInsideAudioThreadMutex{false};
 
     std::unique_ptr<VoiceLoudnessSlot[]> mVoiceLoudness;  // VOICE_COUNT slots
     unsigned char mMeasuredLastBlock[VOICE_COUNT];

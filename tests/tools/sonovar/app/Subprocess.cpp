@@ -82,6 +82,19 @@ int waitTool(int pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool tryWaitTool(int pid, int& exitCode)
+{
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR)
+    {
+    }
+    if (ended == 0)
+        return false;
+    exitCode = ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+}
+
 ProcessResult runTool(const std::vector<std::string>& args, const ProcessOptions& options)
 {
     TempDir dir;

@@ -27,3 +27,5 @@ ProcessResult runTool(const std::vector<std::string>& args, const ProcessOptions
 int startTool(const std::vector<std::string>& args, const ProcessOptions& options = {});
 // Waits for the process; its exit code, or -1 when it did not exit normally.
 int waitTool(int pid);
+// Without waiting: true once the process has ended, with exitCode as waitTool gives it.
+bool tryWaitTool(int pid, int& exitCode);

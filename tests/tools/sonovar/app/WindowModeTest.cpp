@@ -90,6 +90,12 @@ void waitForXEvents(Display* display, std::chrono::milliseconds timeout)
     }
 }
 
+// A window that is already gone when it is asked again to close is no failure.
+int ignoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 // Asks the window to close the way a window manager does.
 void sendDeleteWindow(Display* display, Window window)
 {
@@ -141,9 +147,26 @@ TEST(WindowModeTest, OpensTheTitledMainWindowAndClosesCleanly)
         FAIL() << "no window titled \"" << title << "\" appeared";
     }
 
-    sendDeleteWindow(display, window);
-    EXPECT_EQ(waitTool(pid), 0);
+    // A close sent before the toolkit handles it is lost: ask again until the process ends.
+    const auto previousHandler = XSetErrorHandler(ignoreXErrors);
+    int exitCode = -1;
+    bool ended = false;
+    const auto closeDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ended && std::chrono::steady_clock::now() < closeDeadline)
+    {
+        sendDeleteWindow(display, window);
+        waitForXEvents(display, std::chrono::milliseconds(500));
+        ended = tryWaitTool(pid, exitCode);
+    }
+    if (!ended)
+    {
+        kill(pid, SIGKILL);
+        waitTool(pid);
+    }
     XCloseDisplay(display);
+    XSetErrorHandler(previousHandler);
+    ASSERT_TRUE(ended) << "the window did not close";
+    EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(readFileBytes(userFolder + "sonovarTool_log.txt"),
               "[" + title + "]\r\nLog folder: " + userFolder + "\r\n");
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/AlsaCardWatcher.h"
+#include "platform/IAudioPlatform.h"
+
+#include <mutex>
+
+// The machine's sound through alsa-lib. Endpoints are the PCM "default" followed by the
+// PCMs the configuration hints at for the flow; alsa-lib's "null" PCM, which swallows
+// everything, is never offered. Form factors are unknown. Device changes are found by
+// a watcher of the card list while a listener is registered. alsa-lib prints nothing.
+class AlsaAudioPlatform : public IAudioPlatform
+{
+public:
+    AlsaAudioPlatform();
+    ~AlsaAudioPlatform() override;
+    AlsaAudioPlatform(const AlsaAudioPlatform&) = delete;
+    AlsaAudioPlatform& operator=(const AlsaAudioPlatform&) = delete;
+
+    const char* name() const override { return "ALSA"; }
+    int getDefaultEndpoint(AudioFlow flow, AudioEndpoint* endpoint) override;
+    int getActiveEndpoints(AudioFlow flow, std::vector<AudioEndpoint>* endpoints) override;
+    int findEndpoint(AudioFlow flow, const std::string& id, AudioEndpoint* endpoint) override;
+    std::unique_ptr<IAudioClient> activate(AudioFlow flow, const AudioEndpoint& endpoint) override;
+    void setDeviceListener(IAudioDeviceListener* listener) override;
+    bool waitForEvent(PlatformEvent& event, int timeoutMs) override;
+
+private:
+    void cardChanged(const std::string& cardId, bool added);
+
+    std::mutex m_listenerLock;
+    IAudioDeviceListener* m_listener = nullptr;
+    std::mutex m_watcherLock;
+    AlsaCardWatcher m_watcher;
+};
