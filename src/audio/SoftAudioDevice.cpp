@@ -16,7 +16,13 @@ SoftAudioDevice::SoftAudioDevice()
 
 SoftAudioDevice::~SoftAudioDevice()
 {
-    // Deleting the core stops the output thread before anything it reaches goes.
+    if (!m_core)
+        return;
+    // The output thread stops first: the core's own teardown would otherwise stop the
+    // voices and check its mutex while that thread may still be mixing. The teardown then
+    // finds the backend gone.
+    if (m_core->mBackendCleanupFunc)
+        m_core->mBackendCleanupFunc(m_core.get());
     m_core.reset();
 }
 
