@@ -454,6 +454,19 @@ TEST(SoftAudioSourceTest, OggSoundsPlayTheDecodersSamples)
     }
 }
 
+TEST(SoftAudioSourceTest, AnOggSoundWithoutAPlaceInTheMixPlaysNothing)
+{
+    const std::string ogg = encodeOgg(sineFrames(3000, 44100, {440.0, 550.0, 660.0}, 0.5), 3, 44100);
+    MixedDevice mixed;
+    Sound sound(mixed, oggInfo(ogg));
+    ASSERT_TRUE(sound.buffer);
+    EXPECT_EQ(sound.soft().getBuffer()->getBytesPerFrame(), 0u);
+    sound.source->play(1.0f, 1.0f, 0, 0.0f, 0.0f, nullptr);
+    EXPECT_FALSE(sound.source->isPlaying()) << "no voice";
+    EXPECT_EQ(liveVoices(mixed.core()), 0);
+    EXPECT_TRUE(holds(mixed.mixLeft(882), 0, 882, 0.0f));
+}
+
 TEST(SoftAudioSourceTest, AFifthOggVoiceGrowsThePool)
 {
     const std::string ogg = encodeOgg(sineFrames(3000, 44100, {440.0}, 0.5), 1, 44100);
