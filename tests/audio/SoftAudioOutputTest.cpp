@@ -303,7 +303,9 @@ TEST(SoftAudioOutputTest, RecordingDevicesAreTheBackendsCaptureEndpoints)
     EXPECT_EQ(read[1], 0.25f) << "each frame after the one before it";
     EXPECT_EQ(read[3], -0.25f);
     recording.reset();
-    EXPECT_EQ(device.openRecordingDevice(0, 1, 48000) != nullptr, true) << "closed, so it opens again";
+    recording.reset(device.openRecordingDevice(0, 1, 48000));
+    EXPECT_TRUE(recording) << "closed, so it opens again";
+    recording.reset();
 
     out.platform->addEndpoint([] {
         VirtualEndpointConfig line;
