@@ -78,6 +78,13 @@ Window findWindowNamed(Display* display, Window root, const std::string& title, 
     return found;
 }
 
+// Windows of other tests in the same display come and go while the tree is
+// searched: a request about one that is gone fails instead of ending the test.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 // Blocks until the X server reports something or the time is up.
 void waitForXEvents(Display* display, std::chrono::milliseconds timeout)
 {
@@ -112,6 +119,7 @@ TEST(WindowModeTest, OpensTheTitledMainWindowAndClosesCleanly)
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XErrorHandler previousErrorHandler = XSetErrorHandler(ignoreXError);
 
     const std::string title = "KORVEL Sonovar Tool 10.0.1";
     TempDir home;
@@ -138,12 +146,14 @@ TEST(WindowModeTest, OpensTheTitledMainWindowAndClosesCleanly)
         kill(pid, SIGKILL);
         waitTool(pid);
         XCloseDisplay(display);
+        XSetErrorHandler(previousErrorHandler);
         FAIL() << "no window titled \"" << title << "\" appeared";
     }
 
     sendDeleteWindow(display, window);
     EXPECT_EQ(waitTool(pid), 0);
     XCloseDisplay(display);
+    XSetErrorHandler(previousErrorHandler);
     EXPECT_EQ(readFileBytes(userFolder + "sonovarTool_log.txt"),
               "[" + title + "]\r\nLog folder: " + userFolder + "\r\n");
 }
