@@ -1,0 +1,29 @@
+#include "sonovar/views/logic/ViewTransform.h"
+
+void ViewTransform::reset()
+{
+    zoomX = 1.0;
+    zoomY = 1.0;
+    panX = 0;
+    panY = 0;
+}
+
+ViewTransform& ViewTransform::shared()
+{
+    static ViewTransform transform;
+    return transform;
+}
+
+double sampleAtPixel(double x, int viewWidth, int sampleCount, const ViewTransform& transform)
+{
+    if (viewWidth <= 0)
+        return 0.0;
+    return (x * transform.zoomX + transform.panX) / viewWidth * sampleCount;
+}
+
+double pixelOfSample(double sample, int viewWidth, int sampleCount, const ViewTransform& transform)
+{
+    if (sampleCount == 0)
+        return -1.0;
+    return (static_cast<double>(viewWidth) * sample / sampleCount - transform.panX) / transform.zoomX;
+}
