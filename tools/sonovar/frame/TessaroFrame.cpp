@@ -4,6 +4,7 @@
 #include "base/Logger.h"
 #include "base/io/FileUtil.h"
 #include "sonovar/app/AppInfo.h"
+#include "sonovar/frame/CommandIds.h"
 #include "sonovar/panels/PreferenceDialog.h"
 #include "sonovar/views/ToolLogger.h"
 #include "synthesis/EngineSoundMixer.h"
@@ -12,14 +13,22 @@
 #include "synthesis/StaticSoundSettings.h"
 #include "synthesis/SteadyLoopSettings.h"
 
+#include <wx/filehistory.h>
 #include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/icon.h>
 #include <wx/stdpaths.h>
 
 #include "sonovar/frame/AppIcon.xpm"
 
 wxBEGIN_EVENT_TABLE(TessaroFrame, wxFrame)
-    EVT_MENU(wxID_EXIT, TessaroFrame::onQuit)
+    EVT_MENU_RANGE(CommandId::ModeGranular, CommandId::ModeSteadyLoop, TessaroFrame::onMode)
+    EVT_MENU(CommandId::Exit, TessaroFrame::onQuit)
+    EVT_MENU(CommandId::Help, TessaroFrame::onHelp)
+    EVT_MENU(CommandId::ClearLog, TessaroFrame::onClearLog)
+    EVT_MENU(CommandId::RestoreWindows, TessaroFrame::onRestoreWindows)
+    EVT_MENU(CommandId::Preferences, TessaroFrame::onPreferences)
+    EVT_CHAR_HOOK(TessaroFrame::onCharHook)
     EVT_CLOSE(TessaroFrame::onClose)
 wxEND_EVENT_TABLE()
 
@@ -76,6 +85,8 @@ TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, c
 
     m_logView = new ToolLogger(this);
     m_logView->SetName("log_panel");
+    // A notebook page: shown once the layout puts it in a notebook.
+    m_logView->Hide();
     Logger::instance()->addSink(m_logView);
 
     const std::string userFolder = makeUserFolder(m_title);
@@ -87,9 +98,20 @@ TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, c
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0, "status_line");
 
     createSettingsObjects();
+    createPanels();
+    createMenuBar();
+    createToolBar();
 
-    // The log view fills the frame until the docked panels arrive.
-    m_auiManager.AddPane(m_logView, wxAuiPaneInfo().Name("log_panel").CenterPane());
+    addViewPanes();
+    createNotebooks();
+    buildPerspectives();
+
+    // The harmonic menus' checks reach the spectrum views' point models here
+    // once those views exist.
+
+    Bind(wxEVT_SIZE, &TessaroFrame::onSize, this);
+
+    resetAll();
 
     // A project named on the command line is opened here by the project commands.
 
@@ -99,12 +121,18 @@ TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, c
     m_autoSaveTimer->setIntervalMs(static_cast<float>(m_preferences->autoSaveMs));
     m_autoSaveTimer->startTimer();
 
+    updateModeView(m_mode);
+    // The play panel takes the mode (and the mixer its mode from the panel)
+    // here once it exists.
+
     m_auiManager.Update();
     Refresh();
 }
 
 TessaroFrame::~TessaroFrame()
 {
+    Unbind(wxEVT_SIZE, &TessaroFrame::onSize, this);
+
     deleteSettingsObjects();
 
     if (m_autoSaveTimer->IsRunning())
@@ -177,6 +205,19 @@ void TessaroFrame::deleteSettingsObjects()
     m_mixer.reset();
 }
 
+void TessaroFrame::resetAll()
+{
+    // Playback stops and the panels and views are emptied here as they arrive.
+    refreshModeView();
+
+    m_accSettings->clear();
+    m_decSettings->clear();
+    m_engineLoops->clear();
+    m_exhaustLoops->clear();
+    m_exhaustLoad->reset();
+    m_engineLoad->reset();
+}
+
 void TessaroFrame::onQuit(wxCommandEvent&)
 {
     Close(true);
@@ -184,8 +225,15 @@ void TessaroFrame::onQuit(wxCommandEvent&)
 
 void TessaroFrame::onClose(wxCloseEvent& event)
 {
-    // Playback stops, model and panels are emptied and the recent files are
-    // stored here as those parts arrive.
+    // Playback stops here once the play panel exists.
+    resetAll();
+    // The configuration file's folder may not exist yet on a fresh account;
+    // the toolkit writes the file but does not make its folder.
+    const wxString configFolder = wxStandardPaths::Get().GetUserConfigDir();
+    if (!wxDirExists(configFolder))
+        wxFileName::Mkdir(configFolder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    m_fileHistory->Save(*m_config);
+    m_config->Flush();
     event.Skip();
     Destroy();
 }

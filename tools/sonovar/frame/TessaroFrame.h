@@ -18,11 +18,22 @@ class PreferenceDialog;
 class StaticSoundSettings;
 class SteadyLoopSettings;
 class ToolLogger;
+class wxAuiNotebook;
 class wxFileConfig;
+class wxFileHistory;
+class wxMenu;
+class wxPanel;
+class wxScrolledWindow;
 
 // The one main window: owns the project model (settings objects and the
-// engine-sound mixer), the log view and log file, the preferences window and
-// the auto-save timer. Everything here runs on the GUI thread.
+// engine-sound mixer), the docked views and editor panels, the menus, tool bar
+// and keys, the recent files, the log view and log file, the preferences
+// window and the auto-save timer. Everything here runs on the GUI thread.
+//
+// The layout has two arrangements, one per mode: mode 1 (granular) shows one
+// right-hand notebook with seven pages and the two grain panes; mode 2 (steady
+// loop) a right-hand notebook with four pages and a source notebook with two.
+// The page windows move between the notebooks and are never destroyed.
 class TessaroFrame : public wxFrame
 {
 public:
@@ -51,6 +62,14 @@ public:
     // " - " and the full title.
     bool setProjectPath(const std::string& path);
 
+    // Empties the whole model and every panel; the mode stays.
+    void resetAll();
+    // Brings the views in line with the mode.
+    void refreshModeView();
+    // Fills the notebooks of mode (1 granular, 2 steady loop), writes the
+    // status bar and loads the mode's saved layout.
+    void updateModeView(int mode);
+
     IUserPrompts& getUserPrompts() { return m_prompts; }
     const std::string& getTitleText() const { return m_title; }
     const std::string& getProjectPath() const { return m_projectPath; }
@@ -61,13 +80,61 @@ public:
     PreferenceDialog* getPreferences() const { return m_preferences; }
     ToolLogger* getLogView() const { return m_logView; }
     EngineSoundMixer* getMixer() const { return m_mixer.get(); }
+    GranularSynthesisSettings* getAccSettings() const { return m_accSettings.get(); }
+    GranularSynthesisSettings* getDecSettings() const { return m_decSettings.get(); }
+    SteadyLoopSettings* getEngineLoops() const { return m_engineLoops.get(); }
+    SteadyLoopSettings* getExhaustLoops() const { return m_exhaustLoops.get(); }
+    LoadSimulationSettings* getEngineLoad() const { return m_engineLoad.get(); }
+    LoadSimulationSettings* getExhaustLoad() const { return m_exhaustLoad.get(); }
     wxFileConfig* getConfig() const { return m_config.get(); }
+    wxFileHistory* getFileHistory() const { return m_fileHistory.get(); }
+    wxAuiManager& getAuiManager() { return m_auiManager; }
+    wxAuiNotebook* getGranularNotebook() const { return m_granularNotebook; }
+    wxAuiNotebook* getSteadySettingsNotebook() const { return m_steadySettingsNotebook; }
+    wxAuiNotebook* getSteadyRightNotebook() const { return m_steadyRightNotebook; }
+    const wxString& getGranularPerspective() const { return m_granularPerspective; }
+    const wxString& getSteadyLoopPerspective() const { return m_steadyLoopPerspective; }
 
 private:
     void createSettingsObjects();
     void deleteSettingsObjects();
+
+    // The panels, each under its window name; the frame's children until the
+    // layout places them.
+    void createPanels();
+    void createPlayPanel();
+    void createLoadPanel();
+    void createLoadExhaustPanel();
+    void createExhaustSettingsPanel();
+    void createSettingsPanel();
+    void createGrainPanes();
+    wxScrolledWindow* createLoadScroll(const wxString& scrollName, const wxString& panelName, wxPanel*& panel);
+
+    // Menus, tool bar and keys.
+    void createMenuBar();
+    wxMenu* createViewMenu();
+    void createToolBar();
+
+    // The docking layout.
+    void addViewPanes();
+    void createNotebooks();
+    void buildPerspectives();
+    bool applyPaneSizes(int mode);
+    void loadPerspective(const wxString& perspective, int mode);
+    void fillGranularNotebook();
+    void fillSteadyNotebooks();
+    void insertPage(wxAuiNotebook* notebook, wxWindow* page, const wxString& title);
+    void removeAllPages(wxAuiNotebook* notebook);
+
     void onQuit(wxCommandEvent& event);
     void onClose(wxCloseEvent& event);
+    void onSize(wxSizeEvent& event);
+    void onMode(wxCommandEvent& event);
+    void onCharHook(wxKeyEvent& event);
+    void onRestoreWindows(wxCommandEvent& event);
+    void onClearLog(wxCommandEvent& event);
+    void onPreferences(wxCommandEvent& event);
+    void onHelp(wxCommandEvent& event);
 
     int32_t m_version;
     const char* m_versionText;
@@ -75,6 +142,30 @@ private:
     wxAuiManager m_auiManager;
     std::unique_ptr<wxFileConfig> m_config;
     ToolLogger* m_logView = nullptr;
+    wxString m_granularPerspective;
+    wxString m_steadyLoopPerspective;
+    // The views and editor panels. Until their own classes arrive each is an
+    // empty panel under its window name, in its place in the layout.
+    wxPanel* m_centralPanel = nullptr;
+    wxPanel* m_playPanel = nullptr;
+    wxPanel* m_granularPanel = nullptr;
+    wxPanel* m_loopPanel = nullptr;
+    wxPanel* m_grainWaveView = nullptr;
+    wxPanel* m_grainSpectrumView = nullptr;
+    wxPanel* m_preprocessingPanel = nullptr;
+    wxPanel* m_startStopPanel = nullptr;
+    wxAuiNotebook* m_granularNotebook = nullptr;
+    wxAuiNotebook* m_steadySettingsNotebook = nullptr;
+    wxAuiNotebook* m_steadyRightNotebook = nullptr;
+    wxScrolledWindow* m_engineLoadScroll = nullptr;
+    wxPanel* m_engineLoadPanel = nullptr;
+    wxScrolledWindow* m_exhaustLoadScroll = nullptr;
+    wxPanel* m_exhaustLoadPanel = nullptr;
+    wxPanel* m_exhaustPanel = nullptr;
+    std::unique_ptr<wxFileHistory> m_fileHistory;
+    wxMenu* m_harmonicLinesMenu = nullptr;
+    wxMenu* m_moveHarmonicMenu = nullptr;
+    wxMenu* m_selectedHarmonicMenu = nullptr;
     std::unique_ptr<EngineSoundMixer> m_mixer;
     std::string m_projectPath;
     int m_mode = 2;

@@ -78,6 +78,13 @@ Window findWindowNamed(Display* display, Window root, const std::string& title, 
     return found;
 }
 
+// Windows of other tests in the same display come and go while the tree is
+// searched: a request about one that is gone fails instead of ending the test.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 // Blocks until the X server reports something or the time is up.
 void waitForXEvents(Display* display, std::chrono::milliseconds timeout)
 {
@@ -88,12 +95,6 @@ void waitForXEvents(Display* display, std::chrono::milliseconds timeout)
         XEvent event;
         XNextEvent(display, &event);
     }
-}
-
-// A window that is already gone when it is asked again to close is no failure.
-int ignoreXErrors(Display*, XErrorEvent*)
-{
-    return 0;
 }
 
 // Asks the window to close the way a window manager does.
@@ -118,6 +119,7 @@ TEST(WindowModeTest, OpensTheTitledMainWindowAndClosesCleanly)
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XErrorHandler previousErrorHandler = XSetErrorHandler(ignoreXError);
 
     const std::string title = "KORVEL Sonovar Tool 10.0.1";
     TempDir home;
@@ -144,11 +146,11 @@ TEST(WindowModeTest, OpensTheTitledMainWindowAndClosesCleanly)
         kill(pid, SIGKILL);
         waitTool(pid);
         XCloseDisplay(display);
+        XSetErrorHandler(previousErrorHandler);
         FAIL() << "no window titled \"" << title << "\" appeared";
     }
 
     // A close sent before the toolkit handles it is lost: ask again until the process ends.
-    const auto previousHandler = XSetErrorHandler(ignoreXErrors);
     int exitCode = -1;
     bool ended = false;
     const auto closeDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -164,7 +166,7 @@ TEST(WindowModeTest, OpensTheTitledMainWindowAndClosesCleanly)
         waitTool(pid);
     }
     XCloseDisplay(display);
-    XSetErrorHandler(previousHandler);
+    XSetErrorHandler(previousErrorHandler);
     ASSERT_TRUE(ended) << "the window did not close";
     EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(readFileBytes(userFolder + "sonovarTool_log.txt"),

@@ -1,10 +1,14 @@
 #include "GuiTest.h"
 
 #include "base/Logger.h"
+#include "sonovar/frame/CommandIds.h"
 #include "sonovar/frame/TessaroFrame.h"
 #include "sonovar/panels/PreferenceDialog.h"
 #include "sonovar/views/ToolLogger.h"
 #include "synthesis/EngineSoundMixer.h"
+#include "synthesis/GranularSynthesisSettings.h"
+#include "synthesis/LoadSimulationSettings.h"
+#include "synthesis/SteadyLoopSettings.h"
 #include "synthesis/SteadyLoopSoundGenerator.h"
 
 #include <wx/fileconf.h>
@@ -39,10 +43,6 @@ TEST_F(TessaroFrameTest, OpensTitledWithItsNamedPartsAndAnEmptyModelInSteadyLoop
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(frame->FindWindow("log_panel"), view);
     EXPECT_EQ(TessaroFrame::findFrom(view), frame);
-    // Until the docked panels arrive the log view fills the frame.
-    const wxSize client = frame->GetClientSize();
-    EXPECT_GE(view->GetSize().x, client.x - 4);
-    EXPECT_GE(view->GetSize().y, client.y - 4);
 
     wxStatusBar* status = frame->GetStatusBar();
     ASSERT_NE(status, nullptr);
@@ -102,9 +102,9 @@ TEST_F(TessaroFrameTest, AutoSaveTickDoesNothingWithAutoSaveOffOrWithoutAPath)
         const char* projectPath;
         const char* status;
     } cases[] = {
-        {false, "car.kvtp", ""},
-        {true, "", ""},
-        {false, "", ""},
+        {false, "car.kvtp", "before the tick"},
+        {true, "", "before the tick"},
+        {false, "", "before the tick"},
         // With both the tick runs (and ends showing "Ready").
         {true, "car.kvtp", "Ready"},
     };
@@ -115,6 +115,7 @@ TEST_F(TessaroFrameTest, AutoSaveTickDoesNothingWithAutoSaveOffOrWithoutAPath)
         options.autoSaveEnabled = c.autoSave;
         TessaroFrame* frame = openMainFrame(options);
         frame->setProjectPath(c.projectPath);
+        frame->SetStatusText("before the tick", 1);
         frame->getAutoSaveTimer()->Notify();
         EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), c.status);
         EXPECT_TRUE(frame->getAutoSaveTimer()->IsRunning());
@@ -181,4 +182,33 @@ TEST_F(TessaroFrameTest, AfterClosingNeitherSinkGetsALaterMessage)
     EXPECT_EQ(std::cout.rdbuf(), stdoutBefore);
     Logger::instance()->log("after closing\n");
     EXPECT_EQ(readFileBytes(logFilePath()), logWhileOpen);
+}
+
+TEST_F(TessaroFrameTest, ResetAllEmptiesTheModelAndKeepsTheMode)
+{
+    TessaroFrame* frame = openMainFrame();
+    wxCommandEvent granular(wxEVT_MENU, CommandId::ModeGranular);
+    frame->ProcessWindowEvent(granular);
+
+    frame->getAccSettings()->sourceFileName = "acc.wav";
+    frame->getDecSettings()->baseFrequencyTags[4410] = 50.0f;
+    LoopData loop;
+    loop.name = "1000rpm.wav";
+    frame->getEngineLoops()->loops.push_back(LoopData(loop));
+    frame->getExhaustLoops()->loops.push_back(LoopData(loop));
+    frame->getEngineLoad()->setLoadPointGainDb(0.5f, 3.0f);
+    frame->getExhaustLoad()->inputGain = 2.0f;
+
+    frame->resetAll();
+    EXPECT_EQ(frame->getAccSettings()->sourceFileName, "");
+    EXPECT_TRUE(frame->getDecSettings()->baseFrequencyTags.empty());
+    EXPECT_TRUE(frame->getEngineLoops()->loops.empty());
+    EXPECT_TRUE(frame->getExhaustLoops()->loops.empty());
+    EXPECT_EQ(frame->getEngineLoad()->loadPoints.size(), 2u);
+    EXPECT_EQ(frame->getExhaustLoad()->inputGain, 1.0f);
+    // Which of the two each load simulation is stays.
+    EXPECT_TRUE(frame->getEngineLoad()->isEngine);
+    EXPECT_FALSE(frame->getExhaustLoad()->isEngine);
+    EXPECT_EQ(frame->getMode(), 1);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "Granular Mode");
 }

@@ -1,0 +1,227 @@
+#include "sonovar/frame/TessaroFrame.h"
+
+#include "sonovar/frame/CommandIds.h"
+#include "sonovar/frame/PaneSizes.h"
+#include "sonovar/views/ToolLogger.h"
+#include "synthesis/EngineSoundMixer.h"
+#include "synthesis/GranularSynthesisSettings.h"
+#include "synthesis/LoadSimulationSettings.h"
+#include "synthesis/StaticSoundSettings.h"
+#include "synthesis/SteadyLoopSettings.h"
+
+#include <wx/aui/auibook.h>
+#include <wx/panel.h>
+#include <wx/scrolwin.h>
+#include <wx/utils.h>
+
+namespace
+{
+constexpr long kNotebookStyle =
+    wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS | wxBORDER_NONE;
+}
+
+void TessaroFrame::addViewPanes()
+{
+    // Captioned from the start, so both saved arrangements carry the caption.
+    m_auiManager.AddPane(m_playPanel, wxAuiPaneInfo().Name("Simulation").Caption("Simulation").CloseButton(false));
+    m_auiManager.AddPane(m_centralPanel,
+                         wxAuiPaneInfo().Name("central_panel").Center().Layer(0).Position(1).CloseButton(false).GripperTop());
+}
+
+void TessaroFrame::createNotebooks()
+{
+    wxAuiNotebook** notebooks[] = {&m_steadySettingsNotebook, &m_steadyRightNotebook, &m_granularNotebook};
+    const char* names[] = {"notebook_settings_steady", "notebook_right_steady", "notebook_right_granular"};
+    for (int i = 0; i < 3; ++i)
+    {
+        *notebooks[i] = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, kNotebookStyle);
+        m_auiManager.AddPane(*notebooks[i], wxAuiPaneInfo().Name(names[i]).CloseButton(false));
+        m_auiManager.Update();
+    }
+}
+
+// Both arrangements are recorded from the pane settings alone; nothing is laid
+// out in between. The one that comes on screen first is loaded by
+// updateModeView at the end of construction.
+void TessaroFrame::buildPerspectives()
+{
+    const wxSize client = GetClientSize();
+    const PaneSizes sizes = PaneSizes::fromClientSize(client.x, client.y);
+
+    m_auiManager.GetPane("notebook_right_granular").Hide();
+    m_auiManager.GetPane("notebook_right_steady")
+        .Show()
+        .Right()
+        .Layer(2)
+        .Position(0)
+        .CloseButton(false)
+        .MinSize(sizes.c, client.y);
+    m_auiManager.GetPane("notebook_settings_steady")
+        .Show()
+        .Bottom()
+        .Layer(1)
+        .Position(0)
+        .CloseButton(false)
+        .MinSize(sizes.a, sizes.d);
+    m_auiManager.GetPane("Simulation").Bottom().Layer(1).Position(1).CloseButton(false).MinSize(sizes.b, sizes.d);
+    m_auiManager.GetPane("bottom_panel_wave").Hide();
+    m_auiManager.GetPane("bottom_panel_frequency").Hide();
+    m_steadyLoopPerspective = m_auiManager.SavePerspective();
+
+    m_auiManager.GetPane("notebook_right_steady").Hide();
+    m_auiManager.GetPane("notebook_settings_steady").Hide();
+    m_auiManager.GetPane("notebook_right_granular")
+        .Show()
+        .Right()
+        .Layer(2)
+        .Position(0)
+        .CloseButton(false)
+        .MinSize(sizes.c, client.y - sizes.d);
+    m_auiManager.GetPane("Simulation").Right().Layer(2).Position(1).CloseButton(false).MinSize(sizes.c, sizes.d);
+    m_auiManager.GetPane("bottom_panel_wave").Show();
+    m_auiManager.GetPane("bottom_panel_frequency").Show();
+    m_granularPerspective = m_auiManager.SavePerspective();
+}
+
+// Gives the panes of mode the minimum sizes its arrangement sets, for the
+// client size now; true when one of them changed.
+bool TessaroFrame::applyPaneSizes(int mode)
+{
+    const wxSize client = GetClientSize();
+    const PaneSizes sizes = PaneSizes::fromClientSize(client.x, client.y);
+    bool changed = false;
+    auto setMinSize = [&](const char* pane, int width, int height) {
+        wxAuiPaneInfo& info = m_auiManager.GetPane(pane);
+        if (info.min_size != wxSize(width, height))
+        {
+            info.MinSize(width, height);
+            changed = true;
+        }
+    };
+    if (mode == 1)
+    {
+        setMinSize("notebook_right_granular", sizes.c, client.y - sizes.d);
+        setMinSize("Simulation", sizes.c, sizes.d);
+    }
+    else
+    {
+        setMinSize("notebook_settings_steady", sizes.a, sizes.d);
+        setMinSize("notebook_right_steady", sizes.c, client.y);
+        setMinSize("Simulation", sizes.b, sizes.d);
+    }
+    return changed;
+}
+
+// Loads a saved arrangement with the minimum sizes of the client size now: the
+// arrangements were recorded at construction, when the window had not yet
+// taken its size on screen.
+void TessaroFrame::loadPerspective(const wxString& perspective, int mode)
+{
+    m_auiManager.LoadPerspective(perspective, false);
+    applyPaneSizes(mode);
+    m_auiManager.Update();
+}
+
+void TessaroFrame::onSize(wxSizeEvent& event)
+{
+    event.Skip();
+    // The docking manager has laid the panes out for the new size already;
+    // new minimum sizes take effect with one more layout.
+    if (applyPaneSizes(m_mode))
+        m_auiManager.Update();
+    // The views redraw for the new size here once they exist.
+}
+
+void TessaroFrame::onMode(wxCommandEvent& event)
+{
+    m_mode = event.GetId() == CommandId::ModeGranular ? 1 : 2;
+    // The model stays as it is: switching modes loses nothing loaded or edited.
+    m_mixer->configure(m_mode, m_accSettings.get(), m_decSettings.get(), m_engineLoops.get(), m_startSound.get(),
+                       m_startAlternativeSound.get(), m_stopSound.get(), m_engineLoad.get(), m_exhaustLoad.get(),
+                       m_exhaustLoops.get(), m_fadeMaxTimeMs.get());
+    m_mixer->setMode(m_mode);
+    refreshModeView();
+    // The play panel takes the mode here once it exists.
+    updateModeView(m_mode);
+}
+
+void TessaroFrame::updateModeView(int mode)
+{
+    wxBusyCursor busy;
+    SetStatusText(mode == 1 ? "Granular Mode" : mode == 2 ? "Steady Loop Mode" : "", 0);
+    SetStatusText("Ready", 1);
+
+    const wxString* perspective = nullptr;
+    if (mode == 1)
+    {
+        removeAllPages(m_steadySettingsNotebook);
+        m_auiManager.GetPane(m_steadySettingsNotebook).Hide();
+        removeAllPages(m_steadyRightNotebook);
+        m_auiManager.GetPane(m_steadyRightNotebook).Hide();
+        fillGranularNotebook();
+        m_auiManager.GetPane(m_granularNotebook).Show();
+        perspective = &m_granularPerspective;
+    }
+    else
+    {
+        removeAllPages(m_granularNotebook);
+        m_auiManager.GetPane(m_granularNotebook).Hide();
+        fillSteadyNotebooks();
+        m_auiManager.GetPane(m_steadyRightNotebook).Show();
+        m_auiManager.GetPane(m_steadySettingsNotebook).Show();
+        perspective = &m_steadyLoopPerspective;
+    }
+    loadPerspective(*perspective, mode);
+    m_auiManager.GetPane("Simulation").Caption("Simulation");
+}
+
+void TessaroFrame::refreshModeView()
+{
+    // The central and grain views switch between ramp and loop chart, and the
+    // play panel resets, here once they exist.
+}
+
+void TessaroFrame::fillGranularNotebook()
+{
+    insertPage(m_granularNotebook, m_granularPanel, "Sources Engine");
+    insertPage(m_granularNotebook, m_exhaustPanel, "Sources Exhaust");
+    insertPage(m_granularNotebook, m_startStopPanel, "Start/Stop");
+    insertPage(m_granularNotebook, m_engineLoadScroll, "Load Engine");
+    insertPage(m_granularNotebook, m_exhaustLoadScroll, "Load Exhaust");
+    insertPage(m_granularNotebook, m_preprocessingPanel, "Display Options");
+    insertPage(m_granularNotebook, m_logView, "Log");
+}
+
+void TessaroFrame::fillSteadyNotebooks()
+{
+    insertPage(m_steadyRightNotebook, m_startStopPanel, "Start/Stop");
+    insertPage(m_steadyRightNotebook, m_engineLoadScroll, "Load Engine");
+    insertPage(m_steadyRightNotebook, m_exhaustLoadScroll, "Load Exhaust");
+    insertPage(m_steadyRightNotebook, m_logView, "Log");
+    insertPage(m_steadySettingsNotebook, m_loopPanel, "Sources Engine");
+    insertPage(m_steadySettingsNotebook, m_exhaustPanel, "Sources Exhaust");
+}
+
+// A page window lives in one notebook at a time: it leaves whichever notebook
+// holds it (the same one when the mode shown is chosen again) before it goes
+// in at the end, unselected. A notebook holding a window twice would destroy
+// it twice.
+void TessaroFrame::insertPage(wxAuiNotebook* notebook, wxWindow* page, const wxString& title)
+{
+    if (page == nullptr)
+        return;
+    for (wxAuiNotebook* holder : {m_granularNotebook, m_steadySettingsNotebook, m_steadyRightNotebook})
+    {
+        const int index = holder->GetPageIndex(page);
+        if (index != wxNOT_FOUND)
+            holder->RemovePage(index);
+    }
+    notebook->InsertPage(notebook->GetPageCount(), page, title, false);
+}
+
+// Takes every page out without destroying it.
+void TessaroFrame::removeAllPages(wxAuiNotebook* notebook)
+{
+    while (notebook->GetPageCount() > 0)
+        notebook->RemovePage(notebook->GetPageCount() - 1);
+}
