@@ -27,6 +27,7 @@ namespace
 {
 constexpr int kPickerId = 8100;
 constexpr int kBorder = 5;
+constexpr int kScrollStep = 10;
 constexpr int kDefaultWindowGrains = 3;
 constexpr int kDefaultFadeSamples = 20;
 
@@ -49,7 +50,8 @@ std::unique_lock<std::mutex> lockRender(TessaroFrame* frame)
 
 SettingsPanelGranular::SettingsPanelGranular(wxWindow* parent, GranularSynthesisSettings* accSettings,
                                              GranularSynthesisSettings* decSettings, IUserPrompts& prompts)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_prompts(prompts)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL),
+      m_prompts(prompts)
 {
     m_frame = TessaroFrame::findFrom(parent);
     m_rows[kAcc].settings = accSettings;
@@ -69,7 +71,7 @@ void SettingsPanelGranular::createControls()
     m_sizer->Add(filterRow, 0, wxALL, kBorder);
 
     m_sizer->Add(new wxStaticText(this, wxID_ANY, "Edit Ramp Type"), 0, wxALL, kBorder);
-    wxBoxSizer* radioRow = new wxBoxSizer(wxHORIZONTAL);
+    wxWrapSizer* radioRow = new wxWrapSizer(wxHORIZONTAL);
     m_accRadio = new wxRadioButton(this, wxID_ANY, "Acceleration", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_decRadio = new wxRadioButton(this, wxID_ANY, "Deceleration");
     m_accRadio->SetValue(true);
@@ -92,7 +94,8 @@ void SettingsPanelGranular::createControls()
         spin->Bind(wxEVT_SPINCTRL, &SettingsPanelGranular::onDecSpin, this);
 
     SetSizer(m_sizer);
-    Layout();
+    SetScrollRate(kScrollStep, kScrollStep);
+    FitInside();
 }
 
 void SettingsPanelGranular::createRampRow(RampRow& row)

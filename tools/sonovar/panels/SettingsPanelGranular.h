@@ -1,6 +1,6 @@
 #pragma once
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <string>
 
@@ -20,8 +20,9 @@ class wxTextCtrl;
 // "Sources Engine" in granular mode: the acceleration and deceleration ramp
 // recordings, per ramp the generator's window of grains and crossfade and
 // whether refinement runs, the automatic grain filter, and which ramp the
-// views show and edit ("Edit Ramp Type").
-class SettingsPanelGranular : public wxPanel
+// views show and edit ("Edit Ramp Type"). It scrolls: the notebook page that
+// holds it may be narrower and lower than its rows.
+class SettingsPanelGranular : public wxScrolledWindow
 {
 public:
     // Ramp row indices, as the ramp types.

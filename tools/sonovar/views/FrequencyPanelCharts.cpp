@@ -95,11 +95,13 @@ void FrequencyPanel::buildLoopChart()
     m_viewHeight = size.y;
     if (size.x <= 0 || size.y <= 0)
         return;
-    const LoopChart chart = makeLoopChart(m_loops, size.x, size.y);
-
     wxBitmap bitmap(size.x, size.y);
     {
         wxMemoryDC dc(bitmap);
+        // Axis labels that would overlap are left out; their ticks stay.
+        const LoopChart chart = makeLoopChart(m_loops, size.x, size.y, [&dc](const std::string& text) {
+            return dc.GetTextExtent(wxString::FromUTF8(text)).x;
+        });
         dc.SetBackground(wxBrush(toColour(Palette::kBackground)));
         dc.Clear();
         dc.SetBrush(*wxTRANSPARENT_BRUSH);

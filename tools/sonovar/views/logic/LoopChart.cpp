@@ -42,7 +42,41 @@ float loopCrossfadeExponent(float curveAlpha)
     return (curveAlpha + 1.0f) * 4.5f - 4.0f;
 }
 
-LoopChart makeLoopChart(const std::vector<LoopData>& loops, int width, int height)
+namespace
+{
+struct AxisLabel
+{
+    LoopChart::Text text;
+    int rank = 0;  // 0 range ends, 1 the long ticks' marks, 2 the short ticks' marks
+};
+
+// The labels that do not run into one another, those of lower rank placed first.
+std::vector<LoopChart::Text> readableLabels(std::vector<AxisLabel> labels, const TextWidth& textWidth)
+{
+    constexpr double kGap = 4.0;
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](const AxisLabel& a, const AxisLabel& b) { return a.rank < b.rank; });
+    std::vector<std::pair<double, double>> taken;
+    std::vector<LoopChart::Text> kept;
+    for (const AxisLabel& label : labels)
+    {
+        const double left = label.text.x;
+        const double right = left + textWidth(label.text.text);
+        const bool clear = std::none_of(taken.begin(), taken.end(), [&](const std::pair<double, double>& span) {
+            return left < span.second + kGap && span.first < right + kGap;
+        });
+        if (!clear)
+            continue;
+        taken.emplace_back(left, right);
+        kept.push_back(label.text);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const LoopChart::Text& a, const LoopChart::Text& b) { return a.x < b.x; });
+    return kept;
+}
+}
+
+LoopChart makeLoopChart(const std::vector<LoopData>& loops, int width, int height, const TextWidth& textWidth)
 {
     LoopChart chart;
     if (loops.empty() || width <= 0 || height <= 0)
@@ -56,6 +90,10 @@ LoopChart makeLoopChart(const std::vector<LoopData>& loops, int width, int heigh
     auto text = [&chart](double x, double y, std::string value) {
         chart.texts.push_back(LoopChart::Text{x, y, std::move(value)});
     };
+    std::vector<AxisLabel> axisLabels;
+    auto axisLabel = [&axisLabels](double x, std::string value, int rank) {
+        axisLabels.push_back(AxisLabel{LoopChart::Text{x, 15, std::move(value)}, rank});
+    };
 
     // Axis and ticks.
     line(0, 1, width, 1, Palette::kPointWhite, 1);
@@ -67,31 +105,45 @@ LoopChart makeLoopChart(const std::vector<LoopData>& loops, int width, int heigh
         if (rpm == lo)
         {
             text(0, 0, "RPM");
-            text(0, 15, label);
+            axisLabel(0, label, 0);
         }
         else if (rpm == hi)
         {
             line(x - 1, 1, x - 1, 8, Palette::kPointWhite, 1);
-            text(x - 25, 15, label);
+            // Ending at the right edge at the latest, so the top RPM is read whole.
+            double labelX = x - 25;
+            if (textWidth)
+                labelX = std::min(labelX, static_cast<double>(width - textWidth(label)));
+            axisLabel(labelX, label, 0);
         }
         else if (hi >= 100.0f)
         {
             if (m % 500 == 0)
             {
                 line(x, 1, x, 15, Palette::kPointWhite, 1);
-                text(x, 15, label);
+                axisLabel(x, label, 1);
             }
             if (m % 100 == 0)
             {
                 line(x, 1, x, 8, Palette::kPointWhite, 1);
-                text(x, 15, label);
+                axisLabel(x, label, 2);
             }
         }
         else if (m % 5 == 0)
         {
             line(x, 1, x, 8, Palette::kPointWhite, 1);
-            text(x, 15, label);
+            axisLabel(x, label, 1);
         }
+    }
+    if (textWidth)
+    {
+        const std::vector<LoopChart::Text> readable = readableLabels(axisLabels, textWidth);
+        chart.texts.insert(chart.texts.end(), readable.begin(), readable.end());
+    }
+    else
+    {
+        for (const AxisLabel& label : axisLabels)
+            chart.texts.push_back(label.text);
     }
 
     const int labelRow = static_cast<int>((kFullVolumeRow - height) * kEqualGain + height) + 20;

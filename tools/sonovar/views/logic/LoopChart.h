@@ -2,6 +2,7 @@
 
 #include "sonovar/views/logic/Palette.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,16 @@ struct LoopChart
     std::vector<Text> texts;
 };
 
+// Width in pixels of a text as the view draws it.
+using TextWidth = std::function<int(const std::string&)>;
+
 // loops in ascending RPM order. Empty for no loops or a view without size.
-LoopChart makeLoopChart(const std::vector<LoopData>& loops, int width, int height);
+// With textWidth, an RPM label of the axis that would run into another is
+// left out (its tick stays): the range ends first, then the multiples of 500
+// (of 5 below 100 RPM), then those of 100; and the top end's label ends at
+// the right edge at the latest.
+LoopChart makeLoopChart(const std::vector<LoopData>& loops, int width, int height,
+                        const TextWidth& textWidth = TextWidth());
 
 // The crossfade exponent between a loop and the next, from the lower loop's
 // curveAlpha: 0 gives 0.5 (both gains meet half-way).

@@ -153,3 +153,30 @@ TEST(LoopChartTest, CurveAlphaZeroMeetsHalfWay)
     EXPECT_FLOAT_EQ(loopCrossfadeExponent(0.0f), 0.5f);
     EXPECT_FLOAT_EQ(loopCrossfadeExponent(1.0f), 5.0f);
 }
+
+TEST(LoopChartTest, AxisLabelsThatWouldOverlapAreLeftOutRangeEndsAnd500sFirst)
+{
+    // 30 px a label, 1000 px for 800..5000 RPM: a 100 RPM step is 24 px.
+    const TextWidth width = [](const std::string&) { return 30; };
+    const LoopChart chart = makeLoopChart({loop(800, 2200), loop(1900, 3600), loop(3300, 5000)}, 1000, 300, width);
+    std::vector<const LoopChart::Text*> axis;
+    for (const LoopChart::Text& text : chart.texts)
+    {
+        if (text.y == 15)
+            axis.push_back(&text);
+    }
+    ASSERT_FALSE(axis.empty());
+    for (size_t i = 1; i < axis.size(); ++i)
+        EXPECT_GE(axis[i]->x, axis[i - 1]->x + 30) << axis[i - 1]->text << " runs into " << axis[i]->text;
+    EXPECT_TRUE(hasText(chart, "800"));
+    EXPECT_TRUE(hasText(chart, "5000"));
+    for (const char* mark : {"1000", "1500", "2000", "2500", "3000", "3500", "4000", "4500"})
+        EXPECT_TRUE(hasText(chart, mark)) << mark;
+    EXPECT_FALSE(hasText(chart, "2100")) << "too close to 2000";
+    EXPECT_LE(axis.back()->x + 30, 1000) << "the top end's label stays inside the chart";
+    // Every tick stays.
+    const auto ticks = std::count_if(chart.lines.begin(), chart.lines.end(), [](const LoopChart::Line& l) {
+        return l.width == 1 && l.y1 == 1 && (l.y2 == 8 || l.y2 == 15);
+    });
+    EXPECT_EQ(ticks, 41 + 1 + 8) << "41 multiples of 100 inside, the top end, 8 long ticks at the 500s";
+}
