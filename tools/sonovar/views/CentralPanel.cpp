@@ -70,7 +70,7 @@ void CentralPanel::setCursorPosition(int sample)
 {
     if (m_spectrumView->m_drawState == FrequencyPanel::DRAW_LOOP_CHART)
         return;
-    const int x = static_cast<int>(m_spectrumView->m_points->pixelX(sample));
+    const int x = truncatedPixel(m_spectrumView->m_points->pixelX(sample));
     m_waveView->setCursorX(x);
     m_spectrumView->setCursorX(x);
     m_waveView->m_fullRedraw = false;

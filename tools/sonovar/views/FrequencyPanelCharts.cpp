@@ -4,6 +4,7 @@
 #include "sonovar/views/SpectrumPoints.h"
 #include "sonovar/views/logic/GrainPlot.h"
 #include "sonovar/views/logic/LoopChart.h"
+#include "sonovar/views/logic/ViewTransform.h"
 #include "synthesis/GranularSynthesisSettings.h"
 
 #include <wx/dc.h>
@@ -48,14 +49,14 @@ void FrequencyPanel::drawGrainPlot(wxDC& dc)
         Logger::instance()->error("Error: Empty input.\n");
     dc.SetPen(wxPen(toColour(Palette::kOrange), 1));
     for (size_t j = 0; j + 1 < plot.curve.size(); ++j)
-        dc.DrawLine(wxRound(plot.curve[j].x), wxRound(plot.curve[j].y), wxRound(plot.curve[j + 1].x),
-                    wxRound(plot.curve[j + 1].y));
+        dc.DrawLine(roundedPixel(plot.curve[j].x), roundedPixel(plot.curve[j].y), roundedPixel(plot.curve[j + 1].x),
+                    roundedPixel(plot.curve[j + 1].y));
     const wxColour yellow = toColour(Palette::kYellow);
     dc.SetTextForeground(yellow);
     dc.SetPen(wxPen(yellow, 1));
     for (const GrainPlot::Harmonic& harmonic : plot.harmonics)
     {
-        const int x = static_cast<int>(harmonic.x);
+        const int x = truncatedPixel(harmonic.x);
         dc.DrawLine(x, 0, x, size.y);
         dc.DrawText(wxString::Format("%d", harmonic.number), x + 3, 10);
     }

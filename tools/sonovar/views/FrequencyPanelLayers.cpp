@@ -43,12 +43,13 @@ void FrequencyPanel::drawFeedback(wxDC& dc)
     dc.SetPen(wxPen(red, 1));
     dc.SetTextForeground(red);
     for (size_t i = 0; i + 1 < line.size(); ++i)
-        dc.DrawLine(wxRound(line[i].x), wxRound(line[i].y), wxRound(line[i + 1].x), wxRound(line[i + 1].y));
+        dc.DrawLine(roundedPixel(line[i].x), roundedPixel(line[i].y), roundedPixel(line[i + 1].x),
+                    roundedPixel(line[i + 1].y));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     for (const WavePoint& end : {line.front(), line.back()})
     {
-        const int x = wxRound(end.x);
-        const int y = wxRound(end.y);
+        const int x = roundedPixel(end.x);
+        const int y = roundedPixel(end.y);
         dc.DrawLine(x, y + 4, x, y - 4);
     }
     dc.SetPen(wxNullPen);
@@ -58,7 +59,7 @@ void FrequencyPanel::drawPositionMarker(wxDC& dc)
 {
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.SetPen(wxPen(toColour(Palette::kPositionMarker), 1));
-    const int x = static_cast<int>(m_points->pixelX(m_positionMarker));
+    const int x = truncatedPixel(m_points->pixelX(m_positionMarker));
     dc.DrawLine(x, 0, x, GetClientSize().y);
     dc.SetPen(wxNullPen);
 }

@@ -129,7 +129,7 @@ void WavePanel::renderWave()
             std::vector<wxPoint> points;
             points.reserve(shape.size());
             for (const WavePoint& point : shape)
-                points.emplace_back(wxRound(point.x), wxRound(point.y));
+                points.emplace_back(roundedPixel(point.x), roundedPixel(point.y));
 
             const int count = static_cast<int>(points.size());
             const int orange = orangeSegmentCount(count, fadeSamples());

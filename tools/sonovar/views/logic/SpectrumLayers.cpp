@@ -1,5 +1,7 @@
 #include "sonovar/views/logic/SpectrumLayers.h"
 
+#include "sonovar/views/logic/ViewTransform.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,10 +17,10 @@ std::vector<CircleBox> filteredGrainMarks(const std::set<int>& filtered, const s
             continue;
         const double x1 = mapping.pixelX(grains[g].wavStartIndex);
         const double x2 = mapping.pixelX(grains[g].wavEndIndex);
-        int r = static_cast<int>(x2 - x1);
+        int r = truncatedPixel(x2 - x1);
         if (r < 2)
             r = 1;
-        const int x = static_cast<int>(x1);
+        const int x = truncatedPixel(x1);
         marks.push_back(CircleBox{x - r, middle - r, 2 * r});
     }
     return marks;
@@ -33,8 +35,8 @@ std::vector<CircleBox> autoFilteredGrainMarks(const std::vector<int>& rejected, 
     {
         if (g < 0 || g >= count)
             continue;
-        const int x = static_cast<int>(mapping.pixelX(grains[g].wavStartIndex));
-        const int y = static_cast<int>(mapping.pixelY(grains[g].rpm / 120.0f / mapping.hzPerBin));
+        const int x = truncatedPixel(mapping.pixelX(grains[g].wavStartIndex));
+        const int y = truncatedPixel(mapping.pixelY(grains[g].rpm / 120.0f / mapping.hzPerBin));
         marks.push_back(CircleBox{x - 4, y - 4, 8});
     }
     return marks;

@@ -1,5 +1,13 @@
 #include "sonovar/views/logic/ViewTransform.h"
 
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double kFarthestPixel = 1e6;
+}
+
 void ViewTransform::reset()
 {
     zoomX = 1.0;
@@ -26,4 +34,18 @@ double pixelOfSample(double sample, int viewWidth, int sampleCount, const ViewTr
     if (sampleCount == 0)
         return -1.0;
     return (static_cast<double>(viewWidth) * sample / sampleCount - transform.panX) / transform.zoomX;
+}
+
+int truncatedPixel(double value)
+{
+    if (std::isnan(value))
+        return -1;
+    return static_cast<int>(std::clamp(value, -kFarthestPixel, kFarthestPixel));
+}
+
+int roundedPixel(double value)
+{
+    if (std::isnan(value))
+        return -1;
+    return static_cast<int>(std::lround(std::clamp(value, -kFarthestPixel, kFarthestPixel)));
 }

@@ -28,3 +28,9 @@ double sampleAtPixel(double x, int viewWidth, int sampleCount, const ViewTransfo
 // Pixel column of a sample position: (viewWidth * sample / sampleCount - panX)
 // / zoomX; -1 when there are no samples.
 double pixelOfSample(double sample, int viewWidth, int sampleCount, const ViewTransform& transform);
+
+// A pixel coordinate as an int, truncated or rounded to the nearest. A deep
+// zoom puts far-off points billions of pixels away; they are held within
+// +-1e6 pixels, off the view but drawable. NaN gives -1.
+int truncatedPixel(double value);
+int roundedPixel(double value);

@@ -143,3 +143,16 @@ TEST(FrequencyAxisTest, BinCountIsAtLeastOneAndAtMostHalfTheFft)
     EXPECT_EQ(makeFrequencyAxis(16384, 0, 1).binCount, 1) << "under two bins gives one";
     EXPECT_EQ(makeFrequencyAxis(1024, 0, 40000).binCount, 512);
 }
+
+TEST(ViewTransformTest, PixelsOfADeepZoomStayDrawableInts)
+{
+    ViewTransform transform;
+    transform.zoomX = 1e-9;  // some 220 wheel notches in
+    const double far = pixelOfSample(441000.0, 1000, 441000, transform);
+    EXPECT_GT(far, 1e11);
+    EXPECT_EQ(truncatedPixel(far), 1000000);
+    EXPECT_EQ(roundedPixel(-far), -1000000);
+    EXPECT_EQ(truncatedPixel(12.9), 12);
+    EXPECT_EQ(roundedPixel(12.5), 13);
+    EXPECT_EQ(truncatedPixel(std::nan("")), -1);
+}
