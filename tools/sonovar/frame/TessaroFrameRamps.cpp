@@ -72,7 +72,8 @@ void TessaroFrame::updateGrainFeedback(GranularSynthesisSettings* settings)
 
 void TessaroFrame::loadBaseFrequenciesFromSpectrumView(int rampType)
 {
-    GranularSynthesisSettings* ramp = rampType == 0 ? m_accSettings.get() : rampType == 1 ? m_decSettings.get() : nullptr;
+    GranularSynthesisSettings* ramp =
+        rampType == 0 ? m_accSettings.get() : rampType == 1 ? m_decSettings.get() : nullptr;
     if (ramp == nullptr)
         return;
     std::unordered_map<int, float> tags;
@@ -82,8 +83,8 @@ void TessaroFrame::loadBaseFrequenciesFromSpectrumView(int rampType)
         for (const PointPos& point : group.second)
         {
             if (point.sample == -1.0)
-                Logger::instance()->warning(
-                    "TessaroFrame::loadBaseFrequenciesFromSpectrumView: Warning: wrong value in base frequency data.\n");
+                Logger::instance()->warning("TessaroFrame::loadBaseFrequenciesFromSpectrumView: Warning: wrong value "
+                                            "in base frequency data.\n");
             tags[static_cast<int>(point.sample)] = group.first;
             ++count;
         }

@@ -300,7 +300,8 @@ void SettingsPanelGranular::onEditRampType(wxCommandEvent&)
 
 void SettingsPanelGranular::resetGranular()
 {
-    GranularSynthesisSettings* settings = m_rampType == kAcc || m_rampType == kDec ? m_rows[m_rampType].settings : nullptr;
+    GranularSynthesisSettings* settings =
+        m_rampType == kAcc || m_rampType == kDec ? m_rows[m_rampType].settings : nullptr;
     if (settings == nullptr)
     {
         Logger::instance()->log("SettingsPanelGranular::resetGranular getGranularSettings(m_rampType) NULL\n");

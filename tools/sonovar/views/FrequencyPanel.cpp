@@ -159,7 +159,8 @@ void FrequencyPanel::loadBaseFrequencyPoints()
     for (const auto& tag : ramp->baseFrequencyTags)
     {
         m_points->changed = true;
-        m_points->points[tag.second].push_back(PointPos{static_cast<double>(tag.first), tag.second / m_points->hzPerBin});
+        const PointPos point{static_cast<double>(tag.first), tag.second / m_points->hzPerBin};
+        m_points->points[tag.second].push_back(point);
     }
 }
 

@@ -17,7 +17,8 @@ constexpr double kTwoPi = 6.283185307179586;
 void appendTone(std::vector<int16_t>& samples, int count, double frequency)
 {
     for (int i = 0; i < count; ++i)
-        samples.push_back(static_cast<int16_t>(std::lround(0.5 * 32767.0 * std::sin(kTwoPi * frequency * i / 44100.0))));
+        samples.push_back(
+            static_cast<int16_t>(std::lround(0.5 * 32767.0 * std::sin(kTwoPi * frequency * i / 44100.0))));
 }
 
 Rgb pixelAt(const SpectrumImage& image, int x, int y)
