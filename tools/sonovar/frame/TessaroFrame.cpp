@@ -6,6 +6,11 @@
 #include "sonovar/app/AppInfo.h"
 #include "sonovar/frame/CommandIds.h"
 #include "sonovar/panels/PreferenceDialog.h"
+#include "sonovar/panels/SettingsPanelGranular.h"
+#include "sonovar/views/BottomPanel.h"
+#include "sonovar/views/CentralPanel.h"
+#include "sonovar/views/FrequencyPanel.h"
+#include "sonovar/views/WavePanel.h"
 #include "sonovar/views/ToolLogger.h"
 #include "synthesis/EngineSoundMixer.h"
 #include "synthesis/GranularSynthesisSettings.h"
@@ -28,6 +33,7 @@ wxBEGIN_EVENT_TABLE(TessaroFrame, wxFrame)
     EVT_MENU(CommandId::ClearLog, TessaroFrame::onClearLog)
     EVT_MENU(CommandId::RestoreWindows, TessaroFrame::onRestoreWindows)
     EVT_MENU(CommandId::Preferences, TessaroFrame::onPreferences)
+    EVT_MENU(CommandId::ResetOriginalView, TessaroFrame::onResetOriginalView)
     EVT_CHAR_HOOK(TessaroFrame::onCharHook)
     EVT_CLOSE(TessaroFrame::onClose)
 wxEND_EVENT_TABLE()
@@ -207,7 +213,24 @@ void TessaroFrame::deleteSettingsObjects()
 
 void TessaroFrame::resetAll()
 {
-    // Playback stops and the panels and views are emptied here as they arrive.
+    // Playback stops here once the play panel exists.
+
+    m_centralPanel->clearViews();
+    m_centralPanel->clearLoopChart();
+    m_centralPanel->m_spectrumView->m_drawState = FrequencyPanel::DRAW_NONE;
+    m_centralPanel->m_waveView->m_fullRedraw = true;
+    m_centralPanel->m_waveView->Refresh();
+    m_centralPanel->m_spectrumView->Refresh();
+
+    m_bottomPanel->clearGrainViews();
+    m_bottomPanel->m_grainWaveView->Refresh();
+    m_bottomPanel->m_grainSpectrumView->m_drawState = FrequencyPanel::DRAW_GRAIN_PLOT;
+    m_bottomPanel->m_grainSpectrumView->Refresh();
+
+    // The other editor panels reset here as they arrive.
+    if (m_granularPanel != nullptr)
+        m_granularPanel->resetGranular();
+
     refreshModeView();
 
     m_accSettings->clear();

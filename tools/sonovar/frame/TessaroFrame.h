@@ -9,12 +9,15 @@
 #include <memory>
 #include <string>
 
+class BottomPanel;
+class CentralPanel;
 class EngineSoundMixer;
 class FileLogSink;
 class GranularSynthesisSettings;
 class IUserPrompts;
 class LoadSimulationSettings;
 class PreferenceDialog;
+class SettingsPanelGranular;
 class StaticSoundSettings;
 class SteadyLoopSettings;
 class ToolLogger;
@@ -70,12 +73,28 @@ public:
     // status bar and loads the mode's saved layout.
     void updateModeView(int mode);
 
+    // ---- The ramps in the views ----
+    // A ramp in the wave and spectrum views with its grain feedback.
+    void showRamp(GranularSynthesisSettings* settings);
+    // The spectrum view's grain feedback recomputed from the ramp's grains.
+    void updateGrainFeedback(GranularSynthesisSettings* settings);
+    // The spectrum view's points become the base-frequency tags of ramp
+    // rampType (0 acceleration, 1 deceleration); no points leave them as they are.
+    void loadBaseFrequenciesFromSpectrumView(int rampType);
+    // The edited ramp; the one edited so far becomes the previous one.
+    void setRampType(int rampType);
+
     IUserPrompts& getUserPrompts() { return m_prompts; }
     const std::string& getTitleText() const { return m_title; }
     const std::string& getProjectPath() const { return m_projectPath; }
     const char* getVersionText() const { return m_versionText; }
     int32_t getVersion() const { return m_version; }
     int getMode() const { return m_mode; }
+    int getRampType() const { return m_rampType; }
+    int getPreviousRampType() const { return m_previousRampType; }
+    CentralPanel* getCentralPanel() const { return m_centralPanel; }
+    BottomPanel* getBottomPanel() const { return m_bottomPanel.get(); }
+    SettingsPanelGranular* getGranularPanel() const { return m_granularPanel; }
     Timer* getAutoSaveTimer() const { return m_autoSaveTimer.get(); }
     PreferenceDialog* getPreferences() const { return m_preferences; }
     ToolLogger* getLogView() const { return m_logView; }
@@ -107,7 +126,6 @@ private:
     void createLoadExhaustPanel();
     void createExhaustSettingsPanel();
     void createSettingsPanel();
-    void createGrainPanes();
     wxScrolledWindow* createLoadScroll(const wxString& scrollName, const wxString& panelName, wxPanel*& panel);
 
     // Menus, tool bar and keys.
@@ -135,6 +153,7 @@ private:
     void onClearLog(wxCommandEvent& event);
     void onPreferences(wxCommandEvent& event);
     void onHelp(wxCommandEvent& event);
+    void onResetOriginalView(wxCommandEvent& event);
 
     int32_t m_version;
     const char* m_versionText;
@@ -144,14 +163,13 @@ private:
     ToolLogger* m_logView = nullptr;
     wxString m_granularPerspective;
     wxString m_steadyLoopPerspective;
-    // The views and editor panels. Until their own classes arrive each is an
-    // empty panel under its window name, in its place in the layout.
-    wxPanel* m_centralPanel = nullptr;
+    // The views and editor panels. Those whose own classes have not arrived
+    // yet are empty panels under their window names, in their place in the layout.
+    CentralPanel* m_centralPanel = nullptr;
     wxPanel* m_playPanel = nullptr;
-    wxPanel* m_granularPanel = nullptr;
+    SettingsPanelGranular* m_granularPanel = nullptr;
     wxPanel* m_loopPanel = nullptr;
-    wxPanel* m_grainWaveView = nullptr;
-    wxPanel* m_grainSpectrumView = nullptr;
+    std::unique_ptr<BottomPanel> m_bottomPanel;
     wxPanel* m_preprocessingPanel = nullptr;
     wxPanel* m_startStopPanel = nullptr;
     wxAuiNotebook* m_granularNotebook = nullptr;

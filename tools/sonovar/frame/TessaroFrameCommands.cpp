@@ -2,7 +2,10 @@
 
 #include "sonovar/panels/PreferenceDialog.h"
 #include "sonovar/prompts/IUserPrompts.h"
+#include "sonovar/views/CentralPanel.h"
+#include "sonovar/views/FrequencyPanel.h"
 #include "sonovar/views/ToolLogger.h"
+#include "sonovar/views/WavePanel.h"
 
 #include <wx/msgdlg.h>
 
@@ -29,7 +32,7 @@ const char* const kHelpText =
 void TessaroFrame::onRestoreWindows(wxCommandEvent&)
 {
     loadPerspective(m_mode == 1 ? m_granularPerspective : m_steadyLoopPerspective, m_mode);
-    // The central spectrum view repaints here once it exists.
+    m_centralPanel->m_spectrumView->Refresh();
     Refresh();
 }
 
@@ -47,4 +50,17 @@ void TessaroFrame::onPreferences(wxCommandEvent&)
 void TessaroFrame::onHelp(wxCommandEvent&)
 {
     m_prompts.showMessage(kHelpText, "Help", wxOK | wxICON_INFORMATION, nullptr);
+}
+
+// Zoom and pan of the views back to the start: the whole ramp, no frequency zoom.
+void TessaroFrame::onResetOriginalView(wxCommandEvent&)
+{
+    if (m_mode != 1)
+        return;
+    FrequencyPanel* spectrumView = m_centralPanel->m_spectrumView;
+    if (spectrumView->m_drawState != FrequencyPanel::DRAW_LOOP_CHART)
+        spectrumView->resetView();
+    m_centralPanel->m_waveView->m_fullRedraw = true;
+    m_centralPanel->m_waveView->Refresh();
+    spectrumView->Refresh();
 }

@@ -2,7 +2,12 @@
 
 #include "sonovar/frame/CommandIds.h"
 #include "sonovar/frame/PaneSizes.h"
+#include "sonovar/panels/SettingsPanelGranular.h"
+#include "sonovar/views/BottomPanel.h"
+#include "sonovar/views/CentralPanel.h"
+#include "sonovar/views/FrequencyPanel.h"
 #include "sonovar/views/ToolLogger.h"
+#include "sonovar/views/WavePanel.h"
 #include "synthesis/EngineSoundMixer.h"
 #include "synthesis/GranularSynthesisSettings.h"
 #include "synthesis/LoadSimulationSettings.h"
@@ -129,7 +134,23 @@ void TessaroFrame::onSize(wxSizeEvent& event)
     // new minimum sizes take effect with one more layout.
     if (applyPaneSizes(m_mode))
         m_auiManager.Update();
-    // The views redraw for the new size here once they exist.
+
+    // The views redraw for the new size; the ramp's spectrum is recomputed.
+    if (m_centralPanel == nullptr || m_bottomPanel == nullptr)
+        return;
+    FrequencyPanel* spectrumView = m_centralPanel->m_spectrumView;
+    if (m_centralPanel->m_spectrumComputed)
+    {
+        if (m_mode == 1)
+            spectrumView->m_drawState = FrequencyPanel::DRAW_RECOMPUTE;
+        spectrumView->Refresh();
+        m_centralPanel->m_waveView->Refresh();
+        m_bottomPanel->m_grainWaveView->Refresh();
+        m_bottomPanel->m_grainSpectrumView->m_drawState = FrequencyPanel::DRAW_GRAIN_PLOT;
+        m_bottomPanel->m_grainSpectrumView->Refresh();
+    }
+    if (m_mode == 2)
+        spectrumView->Refresh();
 }
 
 void TessaroFrame::onMode(wxCommandEvent& event)
@@ -177,8 +198,25 @@ void TessaroFrame::updateModeView(int mode)
 
 void TessaroFrame::refreshModeView()
 {
-    // The central and grain views switch between ramp and loop chart, and the
-    // play panel resets, here once they exist.
+    FrequencyPanel* spectrumView = m_centralPanel->m_spectrumView;
+    WavePanel* waveView = m_centralPanel->m_waveView;
+    if (m_mode == 2)
+    {
+        spectrumView->m_drawState = FrequencyPanel::DRAW_LOOP_CHART;
+        waveView->m_drawWave = false;
+        m_bottomPanel->clearGrainViews();
+        m_bottomPanel->m_grainWaveView->Refresh();
+        m_bottomPanel->m_grainSpectrumView->m_drawState = FrequencyPanel::DRAW_GRAIN_PLOT;
+        m_bottomPanel->m_grainSpectrumView->Refresh();
+    }
+    else if (m_mode == 1)
+    {
+        waveView->m_drawWave = true;
+        spectrumView->m_drawState = FrequencyPanel::DRAW_RECOMPUTE;
+    }
+    spectrumView->resetCursor();
+    waveView->resetCursor();
+    // The play panel resets here once it exists.
 }
 
 void TessaroFrame::fillGranularNotebook()

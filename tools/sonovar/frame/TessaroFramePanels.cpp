@@ -1,13 +1,18 @@
 #include "sonovar/frame/TessaroFrame.h"
 
 #include "base/Logger.h"
+#include "sonovar/panels/SettingsPanelGranular.h"
+#include "sonovar/views/BottomPanel.h"
+#include "sonovar/views/CentralPanel.h"
+#include "sonovar/views/FrequencyPanel.h"
+#include "sonovar/views/WavePanel.h"
 
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 
-// The views and editor panels. Each later gets its own class; until then it
-// is an empty panel under its window name, so the layout, the notebooks and
-// the lookups by name already hold it where it belongs.
+// The views and editor panels. Those without their own class yet are empty
+// panels under their window names, so the layout, the notebooks and the
+// lookups by name already hold them where they belong.
 
 namespace
 {
@@ -28,11 +33,26 @@ void TessaroFrame::createPanels()
     createLoadExhaustPanel();
     createExhaustSettingsPanel();
     createSettingsPanel();
-    createGrainPanes();
-    m_centralPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE,
-                                 "Main view panel");
+    m_bottomPanel.reset(new BottomPanel(m_accSettings.get(), m_decSettings.get(), &m_auiManager));
+    m_bottomPanel->createPanes();
+    m_centralPanel = new CentralPanel(this, m_accSettings.get(), m_decSettings.get(), m_prompts);
     m_preprocessingPanel = createPagePanel(this, "display_options_panel");
     m_startStopPanel = createPagePanel(this, "start_stop_panel");
+
+    // Links between the panels.
+    FrequencyPanel* spectrumView = m_centralPanel->m_spectrumView;
+    spectrumView->m_grainViews = m_bottomPanel.get();
+    if (m_granularPanel != nullptr)
+    {
+        m_granularPanel->setCentralPanel(m_centralPanel);
+        // The grain tail and the play window follow the row of the ramp shown.
+        for (int rampType : {SettingsPanelGranular::kAcc, SettingsPanelGranular::kDec})
+        {
+            m_bottomPanel->m_grainWaveView->m_fadeSamplesControls[rampType] =
+                m_granularPanel->getFadeSamplesControl(rampType);
+            spectrumView->m_windowGrainsControls[rampType] = m_granularPanel->getWindowGrainsControl(rampType);
+        }
+    }
 }
 
 void TessaroFrame::createPlayPanel()
@@ -76,18 +96,9 @@ void TessaroFrame::createSettingsPanel()
             "Error: TessaroFrame::createSettingsPanel: Cannot set the Settings Panel, Play Panel does not exist.\n");
         return;
     }
-    m_granularPanel = createPagePanel(this, "settings_granular");
+    m_granularPanel = new SettingsPanelGranular(this, m_accSettings.get(), m_decSettings.get(), m_prompts);
+    m_granularPanel->createControls();
+    m_granularPanel->SetName("settings_granular");
+    m_granularPanel->Hide();
     m_loopPanel = createPagePanel(this, "settings_loop");
-}
-
-// The two grain views, docked at the bottom in mode 1.
-void TessaroFrame::createGrainPanes()
-{
-    m_grainWaveView = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "grainWavePanel");
-    m_auiManager.AddPane(m_grainWaveView,
-                         wxAuiPaneInfo().Name("bottom_panel_wave").Bottom().Caption("Grain: Time-Amplitude"));
-    m_grainSpectrumView =
-        new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "grainFrequencyPanel");
-    m_auiManager.AddPane(m_grainSpectrumView,
-                         wxAuiPaneInfo().Name("bottom_panel_frequency").Bottom().Caption("Grain: Frequency-Magnitude"));
 }

@@ -8,6 +8,7 @@
 #include <wx/utils.h>
 
 #include <X11/Xlib.h>
+#include <cstdlib>
 #include <X11/extensions/XTest.h>
 
 namespace
@@ -67,4 +68,21 @@ void pressEnter()
     wxUIActionSimulator input;
     input.Char(WXK_RETURN);
     runUntilIdle();
+}
+
+void turnWheel(wxWindow* window, int x, int y, int notches)
+{
+    const wxPoint screen = window->ClientToScreen(wxPoint(x, y));
+    wxUIActionSimulator input;
+    input.MouseMove(screen.x, screen.y);
+    runUntilIdle();
+    Display* display = wxGetX11Display();
+    const unsigned int button = notches > 0 ? 4 : 5;
+    for (int i = 0; i < std::abs(notches); ++i)
+    {
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+        XFlush(display);
+        runUntilIdle();
+    }
 }

@@ -21,3 +21,7 @@ void clickOn(wxWindow* window);
 // Types text (ASCII) into whatever holds the keyboard, followed by no other key.
 void typeText(const wxString& text);
 void pressEnter();
+// Moves the pointer to the point (x, y) of the shown window and turns the
+// mouse wheel by notches: positive away from the user (X button 4), negative
+// towards the user (X button 5), one press and release per notch.
+void turnWheel(wxWindow* window, int x, int y, int notches);
