@@ -7,6 +7,7 @@
 #include "synthesis/StaticSoundPlayer.h"
 
 #include "MixerRig.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -296,6 +297,30 @@ TEST(SonovarToolStreamSourceTest, MeterValuesReadOnAnotherThreadWhileItRenders)
     }
     reader.join();
     EXPECT_GT(lastIntegrated, -30.0f);
+}
+
+TEST(SonovarToolStreamSourceTest, ReadsAllocateNothingWhileMetering)
+{
+    StreamRig s(true);
+    s.stream.setMetering(true);
+    s.read();
+    uint64_t allocations = 0;
+    {
+        AllocationCounter counter;
+        for (int i = 0; i < 200; ++i)
+        {
+            if (i % 50 == 0)
+            {
+                s.stream.clearLevel();
+                s.stream.clearMeterBlockCount();
+                s.stream.resetMeter();
+            }
+            s.read();
+        }
+        allocations = counter.count();
+    }
+    EXPECT_EQ(0u, allocations);
+    EXPECT_EQ(50u, s.stream.getMeterBlockCount()) << "blocks since the last clear";
 }
 
 TEST(StaticSoundStreamSourceTest, ReadsThePlayerToItsEndAndRewindsOnRequest)
