@@ -782,7 +782,8 @@ std::vector<float> VirtualAudioPlatform::renderedSamples(const std::string& id) 
     {
     case AudioSampleType::Float32:
         samples.resize(bytes.size() / 4);
-        std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
+        if (!samples.empty())
+            std::memcpy(samples.data(), bytes.data(), samples.size() * 4);
         break;
     case AudioSampleType::Pcm16:
         for (size_t i = 0; i + 2 <= bytes.size(); i += 2)

@@ -3,7 +3,9 @@
 #include "audio/AudioFileLoader.h"
 #include "audio/AudioFormat.h"
 #include "audio/AudioLoaderTables.h"
+#include "audio/IAudioDevice.h"
 #include "audio/OggVorbisDecoder.h"
+#include "audio/ProcessAudioDevice.h"
 #include "base/Logger.h"
 #include "synthesis/SampleConversion.h"
 
@@ -13,12 +15,12 @@
 
 namespace
 {
-// The loader table recordings are read with. It is the audio device's table;
-// until the process-wide device exists, the software device's table stands in
-// for it, and the device's getLoaderTable takes its place here once it does.
+// The loader table recordings are read with: the process-wide audio device's, or
+// the software device's while there is none (as in unit tests).
 const AudioLoaderEntry* currentLoaderTable()
 {
-    return kSoftAudioLoaderTable;
+    IAudioDevice* device = ProcessAudioDevice::instance().get();
+    return device != nullptr ? device->getLoaderTable() : kSoftAudioLoaderTable;
 }
 
 const char* formatName(uint32_t format)

@@ -3,7 +3,10 @@
 #include "RecordingFixtures.h"
 
 #include "audio/AudioFormat.h"
+#include "audio/NullAudioDevice.h"
 #include "audio/OggVorbisDecoder.h"
+#include "audio/ProcessAudioDevice.h"
+#include "audio/SoftAudioDevice.h"
 #include "support/CapturedLog.h"
 #include "support/NativeLoader.h"
 #include "support/TestSupport.h"
@@ -112,6 +115,32 @@ TEST_F(RecordingLoaderTest, ReportsTheSameNamedOggFileThatWasLoadedInstead)
     ASSERT_TRUE(loadAnalysisAudio(requested.c_str(), info));
     EXPECT_EQ(info.format, AudioFormatOggVorbis);
     EXPECT_EQ(log.logged, "File loaded '" + dir.file("engine.ogg") + "' ogg (0 sec, 1000 samples @ 44100hz).\n");
+}
+
+// Recordings are read with the process-wide device's loader table: the software
+// device's warns of raw WAV data, the null device's does not.
+TEST_F(RecordingLoaderTest, ReadsWithTheLoaderTableOfTheProcessWideDevice)
+{
+    const std::string path = writeRampWav(dir, "engine.wav", 2000);
+    const std::string rawWarning = "Warning (performance): Raw audio format " + path + ".\n";
+    struct Case
+    {
+        const char* device;
+        IAudioDevice* installed;
+        std::string warned;
+    } cases[] = {{"none yet", nullptr, rawWarning},
+                 {"software device", new SoftAudioDevice(), rawWarning},
+                 {"null device", new NullAudioDevice(), ""}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.device);
+        ProcessAudioDevice::instance().install(c.installed);
+        AudioFileInfo info;
+        CapturedLog log;
+        EXPECT_TRUE(loadAnalysisAudio(path.c_str(), info));
+        EXPECT_EQ(log.warned, c.warned);
+    }
+    ProcessAudioDevice::instance().install(nullptr);
 }
 
 TEST_F(RecordingLoaderTest, RefusedRecordingKeepsWhatTheLoaderRead)

@@ -1,5 +1,8 @@
 #include "sonovar/app/AppStartup.h"
 
+#include "audio/NullAudioDevice.h"
+#include "audio/ProcessAudioDevice.h"
+#include "audio/SoftAudioDevice.h"
 #include "base/StdOutLogSink.h"
 #include "base/Logger.h"
 #include "base/io/FileSystem.h"
@@ -10,6 +13,25 @@
 
 namespace
 {
+// The software device on the default output, or the silent null device when that
+// output cannot start.
+void installAudioDevice()
+{
+    ProcessAudioDevice& processDevice = ProcessAudioDevice::instance();
+    // The previous device releases its output before a new one opens it.
+    processDevice.install(nullptr);
+    const AudioDeviceSettings settings;
+    IAudioDevice* device = new SoftAudioDevice();
+    if (!device->init(settings) || device->hasFailed())
+    {
+        Logger::instance()->log("Warning: Failed to initialize sound system. Defaulting to NULL device.\n");
+        delete device;
+        device = new NullAudioDevice();
+        device->init(settings);
+    }
+    processDevice.install(device);
+}
+
 void registerNativeFileLoader()
 {
     FileSystem::instance().addFileLoader(new NativeFileLoader(-1, "", "", ""));
@@ -21,8 +43,7 @@ void AppStartup::initialise(const std::vector<std::string>& args)
     m_exitCode = -1;
     m_title = makeAppTitle();
 
-    // The process-wide audio device (software device, or the null device when
-    // it fails) is created here once the audio engine exists.
+    installAudioDevice();
 
     registerNativeFileLoader();
 

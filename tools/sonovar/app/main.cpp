@@ -1,3 +1,4 @@
+#include "audio/ProcessAudioDevice.h"
 #include "base/Logger.h"
 #include "base/io/FileSystem.h"
 #include "base/io/net/TrustedCertificates.h"
@@ -13,8 +14,10 @@ wxIMPLEMENT_APP_NO_MAIN(TessaroApp);
 int main(int argc, char** argv)
 {
     // Process-wide objects are released at exit in the reverse order of their
-    // creation: the logger first, then the trusted certificates, the file system last.
+    // creation: the logger first, then the trusted certificates, the audio device (its
+    // output thread stops), the file system last.
     FileSystem::instance();
+    ProcessAudioDevice::instance();
     trustedCertificates();
     Logger::instance();
 

@@ -29,11 +29,13 @@ std::vector<std::string> environmentFor(const ProcessOptions& options)
     {
         if (!options.withDisplay && std::strncmp(*e, "DISPLAY=", 8) == 0)
             continue;
-        if (replaced(*e))
+        if (replaced(*e) || std::strncmp(*e, "SONOVAR_AUDIO=", 14) == 0)
             continue;
         env.emplace_back(*e);
     }
     env.insert(env.end(), options.environment.begin(), options.environment.end());
+    if (!replaced("SONOVAR_AUDIO="))
+        env.emplace_back("SONOVAR_AUDIO=none");
     return env;
 }
 

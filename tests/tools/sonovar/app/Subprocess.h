@@ -14,7 +14,9 @@ struct ProcessOptions
 {
     bool withDisplay = false;  // keep DISPLAY; otherwise it is removed from the environment
     std::string workingDirectory;
-    // "NAME=value" entries that replace or add to the inherited environment.
+    // "NAME=value" entries that replace or add to the inherited environment. Unless one
+    // names SONOVAR_AUDIO, the tool runs with SONOVAR_AUDIO=none (the silent device), so
+    // that every machine gives it the same audio device and loader table.
     std::vector<std::string> environment;
 };
 
