@@ -35,6 +35,9 @@ class SteadyLoopSoundGenerator;
 //   and the processor takes it over at its next block.
 // - Code outside the mixer that reads or changes what the render loop works on (the play
 //   panel's look at the steady-loop voices, for instance) serialises through lockRender.
+// - Lock order: the audio core's mutex, then the render lock. The software device renders
+//   and stops the stream (startSources, stopSources) inside its mix, with its audio mutex
+//   held, so nothing may call the audio device while it holds the render lock.
 class EngineSoundMixer
 {
 public:

@@ -19,6 +19,9 @@ struct AudioFileInfo;
 // without a lock (each is a single atomic value, at most a block old). Its resets and the
 // metering switch never touch the reader's state directly: they are requests that read
 // carries out before it renders, and the getters already answer as they will be after it.
+//
+// The owner deletes the stream (and the mixer) only once no reader holds it (isHeld): on the
+// software device after its voice has ended, on the null device after its source is gone.
 class SonovarToolStreamSource : public IStreamedAudioData
 {
 public:
