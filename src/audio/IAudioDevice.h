@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/AudioFileLoader.h"
+#include "audio/ReverbProperties.h"
 
 #include <cstdint>
 #include <vector>
@@ -57,6 +58,28 @@ public:
     virtual void setListenerVelocity(const float velocity[3]) = 0;
     virtual void setListenerOrientation(const float at[3], const float up[3]) = 0;
     virtual uint32_t getCapabilities() = 0;
+
+    // Reverb: preset slots 0 to 15 and effect slots 0 to 7. A source given an effect
+    // slot (IAudioSource::addEffect) plays on the slot's bus, dry and through its reverbs.
+    virtual void setReverbPreset(uint32_t slot, float density, float diffusion, float gain, float gainHF, float gainLF,
+                                 float decayTime, float decayHFRatio, float decayLFRatio, float reflectionsGain,
+                                 float reflectionsDelay, const float reflectionsPan[3], float lateReverbGain,
+                                 float lateReverbDelay, const float lateReverbPan[3], float echoTime, float echoDepth,
+                                 float modulationTime, float modulationDepth, float airAbsorptionGainHF,
+                                 float HFReference, float LFReference, float roomRolloffFactor,
+                                 int32_t decayHFLimit) = 0;
+    virtual void getReverbPreset(uint32_t slot, ReverbProperties& out) = 0;
+    // Two reverbs on the slot, blended by mix (0 only a, 1 only b), their gains scaled by
+    // gain.
+    virtual void applyReverb(uint32_t effectSlot, const ReverbProperties& a, const ReverbProperties& b, float mix,
+                             float gain) = 0;
+    // The values reverb a of a slot in use runs with, in the used fields of out.
+    virtual void getEffectSlotReverb(uint32_t effectSlot, ReverbProperties& out) = 0;
+    // A value of both reverbs of a slot in use set to factor times the applied one.
+    virtual void scaleEffectSlotGain(uint32_t effectSlot, float factor) = 0;
+    virtual void scaleEffectSlotDecayTime(uint32_t effectSlot, float factor) = 0;
+    virtual void scaleEffectSlotReflectionsGain(uint32_t effectSlot, float factor) = 0;
+    virtual void scaleEffectSlotLateReverbGain(uint32_t effectSlot, float factor) = 0;
 
     // Volume groups 0 to 127.
     virtual void setGroupVolume(uint32_t group, float volume) = 0;

@@ -34,6 +34,18 @@ public:
     void setListenerVelocity(const float[3]) override {}
     void setListenerOrientation(const float[3], const float[3]) override {}
     uint32_t getCapabilities() override { return 0; }
+    void setReverbPreset(uint32_t, float, float, float, float, float, float, float, float, float, float, const float[3],
+                         float, float, const float[3], float, float, float, float, float, float, float, float,
+                         int32_t) override
+    {
+    }
+    void getReverbPreset(uint32_t, ReverbProperties&) override {}
+    void applyReverb(uint32_t, const ReverbProperties&, const ReverbProperties&, float, float) override {}
+    void getEffectSlotReverb(uint32_t, ReverbProperties&) override {}
+    void scaleEffectSlotGain(uint32_t, float) override {}
+    void scaleEffectSlotDecayTime(uint32_t, float) override {}
+    void scaleEffectSlotReflectionsGain(uint32_t, float) override {}
+    void scaleEffectSlotLateReverbGain(uint32_t, float) override {}
     void setGroupVolume(uint32_t, float) override {}
     void setGroupFilter(uint32_t, float, float, float, float, float, float) override {}
 

@@ -1,7 +1,9 @@
 #include "audio/SoftAudioDevice.h"
 
 #include "audio/AudioLoaderTables.h"
+#include "audio/ReverbEffect.h"
 #include "audio/SoftAudioBuffer.h"
+#include "audio/SoftAudioEffectBus.h"
 #include "audio/SoftAudioSource.h"
 #include "audio/core/Core.h"
 
@@ -12,6 +14,8 @@
 SoftAudioDevice::SoftAudioDevice()
 {
     std::fill(std::begin(m_groupVolume), std::end(m_groupVolume), 1.0f);
+    for (uint32_t i = 0; i < kReverbPresetCount; ++i)
+        m_reverbPresets[i] = reverbPreset(i);
 }
 
 SoftAudioDevice::~SoftAudioDevice()
@@ -19,10 +23,13 @@ SoftAudioDevice::~SoftAudioDevice()
     if (!m_core)
         return;
     // The output thread stops first: the core's own teardown would otherwise stop the
-    // voices and check its mutex while that thread may still be mixing. The teardown then
-    // finds the backend gone.
+    // voices and check its mutex while that thread may still be mixing, and the effect
+    // buses and their reverbs must not go while it mixes them. The teardown then finds the
+    // backend gone.
     if (m_core->mBackendCleanupFunc)
         m_core->mBackendCleanupFunc(m_core.get());
+    // The buses stop their voices in the core as they go, so they go before it.
+    deleteEffectSlots();
     m_core.reset();
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio/AudioStatistic.h"
 #include "audio/IAudioDevice.h"
+#include "audio/ReverbPresets.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,8 @@ namespace SoLoud
 {
 class Core;
 }
+class ReverbEffect;
+class SoftAudioEffectBus;
 class SoftAudioSource;
 
 // The filter values of a volume group; sources read gainLF, gainHF, cutoffHigh and
@@ -38,9 +41,11 @@ class SoftAudioDevice : public IAudioDevice
 public:
     static constexpr uint32_t kGroupCount = 128;
     static constexpr uint32_t kMaxActiveVoices = 256;
+    static constexpr uint32_t kEffectSlotCount = 8;
 
     SoftAudioDevice();
-    // Stops the output thread (with the core). Buffers and sources must be gone.
+    // Stops the output thread, then deletes the effect buses and the core. Buffers and
+    // sources must be gone.
     ~SoftAudioDevice() override;
     SoftAudioDevice(const SoftAudioDevice&) = delete;
     SoftAudioDevice& operator=(const SoftAudioDevice&) = delete;
@@ -61,6 +66,21 @@ public:
     void setListenerVelocity(const float velocity[3]) override;
     void setListenerOrientation(const float at[3], const float up[3]) override;
     uint32_t getCapabilities() override { return 7; }
+
+    void setReverbPreset(uint32_t slot, float density, float diffusion, float gain, float gainHF, float gainLF,
+                         float decayTime, float decayHFRatio, float decayLFRatio, float reflectionsGain,
+                         float reflectionsDelay, const float reflectionsPan[3], float lateReverbGain,
+                         float lateReverbDelay, const float lateReverbPan[3], float echoTime, float echoDepth,
+                         float modulationTime, float modulationDepth, float airAbsorptionGainHF, float HFReference,
+                         float LFReference, float roomRolloffFactor, int32_t decayHFLimit) override;
+    void getReverbPreset(uint32_t slot, ReverbProperties& out) override;
+    void applyReverb(uint32_t effectSlot, const ReverbProperties& a, const ReverbProperties& b, float mix,
+                     float gain) override;
+    void getEffectSlotReverb(uint32_t effectSlot, ReverbProperties& out) override;
+    void scaleEffectSlotGain(uint32_t effectSlot, float factor) override;
+    void scaleEffectSlotDecayTime(uint32_t effectSlot, float factor) override;
+    void scaleEffectSlotReflectionsGain(uint32_t effectSlot, float factor) override;
+    void scaleEffectSlotLateReverbGain(uint32_t effectSlot, float factor) override;
 
     void setGroupVolume(uint32_t group, float volume) override;
     void setGroupFilter(uint32_t group, float gainLF, float gainHF, float cutoffLow, float cutoffHigh,
@@ -122,6 +142,9 @@ public:
     void addPendingStop(SoftAudioSource* source);
     void removePendingStop(SoftAudioSource* source);
     size_t getPendingStopCount();
+    // The bus a source plays on: its own effect slot's, else the first of its group's
+    // effect list; null when that slot is not in use.
+    SoftAudioEffectBus* effectBusFor(int effectSlot, uint32_t group);
 
 private:
     // Steps of init around the backend: the core with its audio mutex, and what follows
@@ -129,6 +152,21 @@ private:
     void createCore();
     void finishInit();
     static bool warnGroup(uint32_t group);
+
+    // An effect slot: its bus, the bus's two reverbs, and what the last applyReverb gave
+    // it, which the scale operations start from.
+    struct EffectSlot
+    {
+        std::unique_ptr<SoftAudioEffectBus> bus;
+        std::unique_ptr<ReverbEffect> effectA;
+        std::unique_ptr<ReverbEffect> effectB;
+        ReverbProperties appliedA;
+        ReverbProperties appliedB;
+        float appliedGain = 1.0f;
+    };
+    // Both reverbs' requested value of one field set to factor times the applied one.
+    void scaleEffectSlot(uint32_t effectSlot, float ReverbParameters::*field, float factor);
+    void deleteEffectSlots();
 
     std::unique_ptr<SoLoud::Core> m_core;
     std::mutex m_playingLock;
@@ -150,4 +188,9 @@ private:
     AudioStatistic m_memoryBytes;
     uint32_t m_speakerMode = SpeakerModeStereo;
     uint32_t m_sampleRate = 0;
+    EffectSlot m_effectSlots[kEffectSlotCount];
+    // Effect slots per volume group; nothing fills them, so a source without an effect
+    // of its own plays without reverb.
+    std::vector<uint32_t> m_groupEffects[kGroupCount];
+    ReverbProperties m_reverbPresets[kReverbPresetCount];
 };

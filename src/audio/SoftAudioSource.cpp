@@ -2,6 +2,7 @@
 
 #include "audio/SoftAudioBuffer.h"
 #include "audio/SoftAudioDevice.h"
+#include "audio/SoftAudioEffectBus.h"
 #include "audio/SoftAudioVoice.h"
 #include "audio/core/Core.h"
 
@@ -98,16 +99,22 @@ void SoftAudioSource::play(float volume, float pitch, uint32_t playCount, float 
 {
     m_core->stopAudioSource(*this);
 
-    // Effect buses come with the reverb; until then every voice plays on the core.
+    SoftAudioEffectBus* bus = m_device->effectBusFor(m_effectSlot, m_group);
     mPlayLimit = playCount;
     m_volume = volume;
     const float level = groupVolume() * volume;
 
-    // The voice starts paused; it runs once everything below is in place.
+    // The voice starts paused (on the effect slot's bus when there is one); it runs once
+    // everything below is in place.
     SoLoud::handle voiceHandle;
-    if (m_positional)
+    if (m_positional && bus != nullptr)
+        voiceHandle = bus->play3d(*this, m_position[0], m_position[1], m_position[2], m_velocity[0], m_velocity[1],
+                                  m_velocity[2], level, pitch);
+    else if (m_positional)
         voiceHandle = m_core->play3d(*this, m_position[0], m_position[1], m_position[2], m_velocity[0],
                                      m_velocity[1], m_velocity[2], level, pitch);
+    else if (bus != nullptr)
+        voiceHandle = bus->play(*this, level, pitch, true);
     else
         voiceHandle = m_core->play(*this, level, 0.0f, pitch, true);
     m_voiceHandle.store(voiceHandle, std::memory_order_release);

@@ -136,34 +136,56 @@ void EngineSoundMixer::setStartCrossfadeTime(uint32_t ms)
     }
 }
 
+void EngineSoundMixer::Sources::startAll() const
+{
+    if (main != nullptr)
+        main->start();
+    if (deceleration != nullptr)
+        deceleration->start();
+    if (start != nullptr)
+        start->start();
+    if (stop != nullptr)
+        stop->start();
+    if (exhaust != nullptr)
+        exhaust->start();
+}
+
+void EngineSoundMixer::Sources::stopAll() const
+{
+    if (main != nullptr)
+        main->stop();
+    if (deceleration != nullptr)
+        deceleration->stop();
+    if (start != nullptr)
+        start->stop();
+    if (stop != nullptr)
+        stop->stop();
+    if (exhaust != nullptr)
+        exhaust->stop();
+}
+
 void EngineSoundMixer::startSources()
 {
     std::lock_guard<std::mutex> lock(renderMutex);
-    if (mainGenerator != nullptr)
-        mainGenerator->start();
-    if (decelerationGenerator != nullptr)
-        decelerationGenerator->start();
-    if (startPlayer != nullptr)
-        startPlayer->start();
-    if (stopPlayer != nullptr)
-        stopPlayer->start();
-    if (exhaustGenerator != nullptr)
-        exhaustGenerator->start();
+    Sources{mainGenerator.get(), decelerationGenerator.get(), startPlayer.get(), stopPlayer.get(),
+            exhaustGenerator.get()}
+        .startAll();
+    sourcesStarted = true;
 }
 
 void EngineSoundMixer::stopSources()
 {
     std::lock_guard<std::mutex> lock(renderMutex);
-    if (mainGenerator != nullptr)
-        mainGenerator->stop();
-    if (decelerationGenerator != nullptr)
-        decelerationGenerator->stop();
-    if (startPlayer != nullptr)
-        startPlayer->stop();
-    if (stopPlayer != nullptr)
-        stopPlayer->stop();
-    if (exhaustGenerator != nullptr)
-        exhaustGenerator->stop();
+    Sources{mainGenerator.get(), decelerationGenerator.get(), startPlayer.get(), stopPlayer.get(),
+            exhaustGenerator.get()}
+        .stopAll();
+    sourcesStarted = false;
+}
+
+bool EngineSoundMixer::areSourcesStarted()
+{
+    std::lock_guard<std::mutex> lock(renderMutex);
+    return sourcesStarted;
 }
 
 float EngineSoundMixer::getRpm()

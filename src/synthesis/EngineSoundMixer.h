@@ -35,6 +35,9 @@ class SteadyLoopSoundGenerator;
 //   and the processor takes it over at its next block.
 // - Code outside the mixer that reads or changes what the render loop works on (the play
 //   panel's look at the steady-loop voices, for instance) serialises through lockRender.
+// - Lock order: the audio core's mutex, then the render lock. The software device renders
+//   and stops the stream (startSources, stopSources) inside its mix, with its audio mutex
+//   held, so nothing may call the audio device while it holds the render lock.
 class EngineSoundMixer
 {
 public:
@@ -77,9 +80,11 @@ public:
     uint32_t render(uint32_t count, float* out);
 
     // The stream source's start and stop: open or close the decoders of the generators
-    // and of the start and stop players.
+    // and of the start and stop players. The mixer remembers which was called last, so
+    // that a configure in between hands over generators in the same state.
     void startSources();
     void stopSources();
+    bool areSourcesStarted();
 
     // Holds the render loop off while the caller changes what it reads. Keep the work
     // short: no decoding, no large allocation.
@@ -134,6 +139,19 @@ private:
     StaticSoundPlayer* activeStartPlayer(bool alternative) const;
     bool alternativeStartPlays(bool alternative) const;
 
+    // The generators and players whose decoders startSources and stopSources open and
+    // close; any of them may be null.
+    struct Sources
+    {
+        ISoundGenerator* main = nullptr;
+        ISoundGenerator* deceleration = nullptr;
+        StaticSoundPlayer* start = nullptr;
+        StaticSoundPlayer* stop = nullptr;
+        ISoundGenerator* exhaust = nullptr;
+        void startAll() const;
+        void stopAll() const;
+    };
+
     // Steps of render; the render lock is held.
     void renderEngine(uint32_t n, float* out, float* exhaustScratch);
     uint32_t renderStartPhase(uint32_t n, float* out);
@@ -171,6 +189,8 @@ private:
     // Whether the start crossfade was last fitted to the alternative start sound, so that
     // startPlay can fit it again when the sound that plays is the other one.
     bool startCrossfadeFitsAlternative = false;
+    // Set by startSources, cleared by stopSources (both under the render lock).
+    bool sourcesStarted = false;
 
     std::mutex renderMutex;
 };

@@ -191,11 +191,31 @@ bool EngineSoundMixer::configure(int32_t newMode, const GranularSynthesisRuntime
         newRate = (maxRpm - minRpm) * 1000.0f / static_cast<float>(fadeTime != 0 ? fadeTime : 3000);
     }
 
+    // While the stream is pulled its sources are started: the new generators and players
+    // must arrive with their decoders open, or Ogg loops would fall silent until the next
+    // start. They are opened here, outside the lock; should the stream start or stop
+    // meanwhile, the swap below sees it and they are brought into step first.
+    const Sources incoming{newMain.get(), newDeceleration.get(), newStart.get(), newStop.get(), newExhaust.get()};
+    bool started = areSourcesStarted();
+    if (started)
+        incoming.startAll();
+
     // The swap. What the render loop gives up lands in the new* holders and is deleted
     // when they go out of scope, after the lock is released.
     std::unique_ptr<ISoundGenerator> oldMain;
+    for (;;)
     {
-        std::lock_guard<std::mutex> lock(renderMutex);
+        std::unique_lock<std::mutex> lock(renderMutex);
+        if (sourcesStarted != started)
+        {
+            started = sourcesStarted;
+            lock.unlock();
+            if (started)
+                incoming.startAll();
+            else
+                incoming.stopAll();
+            continue;
+        }
         mode = newMode;
         if (newMain != nullptr)
             mainGenerator.swap(newMain);
@@ -223,6 +243,7 @@ bool EngineSoundMixer::configure(int32_t newMode, const GranularSynthesisRuntime
             startCrossfadeFitsAlternative = startIsAlternative;
             rpmRatePerSecond = newRate;
         }
+        break;
     }
     return ok;
 }

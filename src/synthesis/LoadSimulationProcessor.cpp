@@ -1,14 +1,10 @@
 #include "synthesis/LoadSimulationProcessor.h"
 
+#include "base/SubnormalsFlushed.h"
 #include "synthesis/SharedValue.h"
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <xmmintrin.h>
-#define SONOVAR_LOADSIM_MXCSR 1
-#endif
 
 namespace
 {
@@ -22,24 +18,6 @@ float clampDrive(float drive)
         return 0.0f;
     return std::min(drive, 1.0f);
 }
-
-// Subnormal numbers flushed to zero for the lifetime of the object, the previous mode
-// restored afterwards. A decaying filter tail otherwise settles into subnormal values
-// that it keeps cycling through in silence, and on many processors every operation on
-// them costs a hundred cycles or more.
-class SubnormalsFlushed
-{
-public:
-#if SONOVAR_LOADSIM_MXCSR
-    SubnormalsFlushed() : saved(_mm_getcsr()) { _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero); }
-    ~SubnormalsFlushed() { _mm_setcsr(saved); }
-
-private:
-    static constexpr unsigned kFlushToZero = 0x8000;
-    static constexpr unsigned kDenormalsAreZero = 0x0040;
-    const unsigned saved;
-#endif
-};
 
 // A phase step in 8.24 fixed point; truncated, and wrapped modulo 2^32 (one period per
 // wrap) when the oscillator runs faster than the table can be stepped through.

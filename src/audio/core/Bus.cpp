@@ -83,6 +83,11 @@ void Bus::setFilter(unsigned int aFilterId, Filter* aFilter)
 
 AudioSourceInstance* Bus::createInstance()
 {
+    return replaceInstance(new BusInstance(this));
+}
+
+BusInstance* Bus::replaceInstance(BusInstance* aInstance)
+{
     if (mSoloud)
     {
         const handle previous = findBusHandle();
@@ -90,7 +95,7 @@ AudioSourceInstance* Bus::createInstance()
             mSoloud->stop(previous);
     }
     mChannelHandle = 0;
-    mInstance = new BusInstance(this);
+    mInstance = aInstance;
     return mInstance;
 }
 

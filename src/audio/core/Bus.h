@@ -32,6 +32,9 @@ public:
     void setFilter(unsigned int aFilterId, Filter* aFilter) override;
     // A second instance stops the bus's previous voice first.
     AudioSourceInstance* createInstance() override;
+    // Makes aInstance the bus's voice, stopping a previous one; for buses whose voice
+    // mixes in a way of its own.
+    BusInstance* replaceInstance(BusInstance* aInstance);
 
     // Starts aSound on this bus (pan 0): its handle, or 0 while the bus is not playing.
     handle play(AudioSource& aSound, float aVolume = -1.0f, float aRelativeSpeed = -1.0f, bool aPaused = false);
