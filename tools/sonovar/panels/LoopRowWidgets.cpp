@@ -1,0 +1,7 @@
+#include "sonovar/panels/LoopRowWidgets.h"
+
+std::vector<LoopRowWidgets>& loopRowWidgets()
+{
+    static std::vector<LoopRowWidgets> table;
+    return table;
+}
