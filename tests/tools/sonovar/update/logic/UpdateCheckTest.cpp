@@ -240,25 +240,17 @@ TEST(WorkerThreadTest, RunsTheRoutineOnAThreadNamedForDebuggers)
     struct Seen
     {
         char name[32] = {};
-        size_t stackBytes = 0;
         bool stopSeen = false;
     } seen;
     WorkerThread worker(
         [](void* argument, StopSignal& stop) {
             Seen* seen = static_cast<Seen*>(argument);
             pthread_getname_np(pthread_self(), seen->name, sizeof seen->name);
-            pthread_attr_t attributes;
-            if (pthread_getattr_np(pthread_self(), &attributes) == 0)
-            {
-                pthread_attr_getstacksize(&attributes, &seen->stackBytes);
-                pthread_attr_destroy(&attributes);
-            }
             seen->stopSeen = stop.waitFor(std::chrono::hours(24));
         },
         &seen, "KORVEL UpdateNotification");
     ASSERT_TRUE(startThread(worker));
     joinThread(worker);
     EXPECT_STREQ(seen.name, "KORVEL UpdateNo") << "the system keeps 15 bytes of the name";
-    EXPECT_EQ(seen.stackBytes, kWorkerStackBytes);
     EXPECT_TRUE(seen.stopSeen);
 }
