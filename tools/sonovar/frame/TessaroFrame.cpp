@@ -112,8 +112,8 @@ TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, c
     createNotebooks();
     buildPerspectives();
 
-    // The harmonic menus' checks reach the spectrum views' point models here
-    // once those views exist.
+    takeHarmonicMenuState();
+    bindPointCommands();
 
     Bind(wxEVT_SIZE, &TessaroFrame::onSize, this);
 
