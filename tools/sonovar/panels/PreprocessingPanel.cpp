@@ -14,6 +14,7 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/wrapsizer.h>
 
 #include <climits>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 namespace
 {
 constexpr int kBorder = 5;
+constexpr int kScrollStep = 10;
 constexpr int kDefaultFftChoice = 4;  // "16384"
 constexpr int kHighestFrequency = 22050;
 constexpr int kDefaultFrequencies = 500;
@@ -56,7 +58,7 @@ const std::vector<std::string>& fftBufferSizes()
 
 PreprocessingPanel::PreprocessingPanel(TessaroFrame* frame, GranularSynthesisSettings* accSettings,
                                        GranularSynthesisSettings* decSettings, IUserPrompts& prompts)
-    : wxPanel(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
+    : wxScrolledWindow(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL),
       m_frame(frame),
       m_accSettings(accSettings),
       m_decSettings(decSettings),
@@ -83,11 +85,12 @@ PreprocessingPanel::PreprocessingPanel(TessaroFrame* frame, GranularSynthesisSet
         new wxTextCtrl(this, kFrequenciesId, wxString::Format("%d", kDefaultFrequencies), wxDefaultPosition,
                        textSize, wxTE_PROCESS_ENTER);
     m_maxFrequencyText = new wxTextCtrl(this, kMaxFrequencyId, "500", wxDefaultPosition, textSize, wxTE_READONLY);
-    wxBoxSizer* axisRow = new wxBoxSizer(wxHORIZONTAL);
+    // The columns wrap: the notebook page is often narrower than the three.
+    wxWrapSizer* axisRow = new wxWrapSizer(wxHORIZONTAL);
     axisRow->Add(labelled(this, "Offset", m_offsetText), 0, wxALL, kBorder);
     axisRow->Add(labelled(this, "Number of Frequencies", m_frequenciesText), 0, wxALL, kBorder);
     axisRow->Add(labelled(this, "Max Frequency", m_maxFrequencyText), 0, wxALL, kBorder);
-    group->Add(axisRow, 0, wxALL, kBorder);
+    group->Add(axisRow, 0, wxEXPAND | wxALL, kBorder);
 
     group->Add(new wxStaticText(this, wxID_ANY, "Contrast"), 0, wxALL, kBorder);
     m_contrastSlider = new wxSlider(this, wxID_ANY, 100, 10, 1500, wxDefaultPosition, wxSize(300, -1),
@@ -95,6 +98,8 @@ PreprocessingPanel::PreprocessingPanel(TessaroFrame* frame, GranularSynthesisSet
     group->Add(m_contrastSlider, 0, wxALL, kBorder);
     sizer->Add(group, 0, wxEXPAND | wxALL, kBorder);
     SetSizer(sizer);
+    SetScrollRate(kScrollStep, kScrollStep);
+    FitInside();
 
     m_fftSizeChoice->Bind(wxEVT_CHOICE, &PreprocessingPanel::onFftBufferSize, this);
     m_contrastSlider->Bind(wxEVT_SLIDER, &PreprocessingPanel::onContrast, this);

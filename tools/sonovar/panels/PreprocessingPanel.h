@@ -1,6 +1,6 @@
 #pragma once
 
-#include <wx/panel.h>
+#include <wx/scrolwin.h>
 
 #include <string>
 #include <vector>
@@ -22,8 +22,9 @@ const std::vector<std::string>& fftBufferSizes();
 // in the project), the frequency Offset and Number of Frequencies shown (Hz),
 // the resulting Max Frequency and the Contrast of the colours; each change is
 // applied to the spectrum view at once. Offset, Number of Frequencies and
-// Contrast live only here and in the view.
-class PreprocessingPanel : public wxPanel
+// Contrast live only here and in the view. It scrolls: the notebook page that
+// holds it may be narrower and lower than its rows.
+class PreprocessingPanel : public wxScrolledWindow
 {
 public:
     static constexpr int kMaxFrequencyId = 11999;
