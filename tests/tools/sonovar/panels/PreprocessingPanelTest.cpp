@@ -134,8 +134,8 @@ TEST_F(PreprocessingPanelTest, NumberOfFrequenciesFallsBackToFiveHundred)
         const char* shown;
         bool logged;
     };
-    const Case cases[] = {{"1000", 1000, "1000", false}, {"0", 500, "500", true},       {"22050", 22050, "22050", false},
-                          {"-5", 500, "500", true},      {"22051", 500, "500", true},   {"1", 1, "1", false}};
+    const Case cases[] = {{"1000", 1000, "1000", false}, {"0", 500, "500", true},     {"22050", 22050, "22050", false},
+                          {"-5", 500, "500", true},      {"22051", 500, "500", true}, {"1", 1, "1", false}};
     for (const Case& c : cases)
     {
         CapturedLog log;
