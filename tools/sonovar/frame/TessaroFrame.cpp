@@ -137,6 +137,10 @@ TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, c
 
 TessaroFrame::~TessaroFrame()
 {
+    // From here on the windows report IsBeingDeleted(): handlers that the
+    // toolkit still calls while it takes them down (a text field losing the
+    // keyboard) must not reach the model deleted below.
+    SendDestroyEvent();
     Unbind(wxEVT_SIZE, &TessaroFrame::onSize, this);
 
     deleteSettingsObjects();

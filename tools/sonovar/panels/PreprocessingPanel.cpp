@@ -214,6 +214,9 @@ void PreprocessingPanel::applyFrequencyAxis(wxTextCtrl* text, int& member, int m
 void PreprocessingPanel::onTextEntry(wxFocusEvent& event)
 {
     event.Skip();
+    // The keyboard also leaves when the frame closes; nothing is applied then.
+    if (IsBeingDeleted())
+        return;
     wxTextCtrl* text = wxDynamicCast(event.GetEventObject(), wxTextCtrl);
     if (text == nullptr || text->GetValue().empty())
         return;

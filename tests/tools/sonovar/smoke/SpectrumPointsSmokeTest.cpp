@@ -222,4 +222,6 @@ TEST_F(SpectrumPointsSmokeTest, DisplayOptionsTypedIn)
     EXPECT_EQ(spectrum->m_frequencyRange, 500);
     runUntilIdle();
     screenshot(frame, "display-options");
+    // The frame closes with the keyboard in Offset: nothing is applied while it goes.
+    EXPECT_EQ(wxWindow::FindFocus(), options->m_offsetText);
 }
