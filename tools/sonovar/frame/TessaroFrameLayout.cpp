@@ -2,6 +2,7 @@
 
 #include "sonovar/frame/CommandIds.h"
 #include "sonovar/frame/PaneSizes.h"
+#include "sonovar/panels/PreprocessingPanel.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
 #include "sonovar/views/BottomPanel.h"
 #include "sonovar/views/CentralPanel.h"
