@@ -126,25 +126,32 @@ TEST(LoadSimulationEditorRenderingTest, EditsRunBesideTheOutputThreadsRendering)
     ASSERT_TRUE(output.run(0.1));
 
     // Every kind of edit while the output thread renders a tick: slider drags, row edits,
-    // presets, Mute and Solo, paste, whole copies into the played settings.
+    // presets, Mute and Solo, paste, whole copies into the played settings. The values the
+    // processor reads where it uses them are written in every tick, so that some of them
+    // fall on the output thread's reads.
     LoadSimulationEditor& e = *m.editor;
-    for (int round = 0; round < 6; ++round)
-    {
-        output.beginTick();
-        for (int gain = -16; gain <= 16; gain += 4)
-        {
-            e.setRowGain(round + 10, gain);
-            e.applyEqualizer();
-        }
-        e.setDrive(Band::Mid, 10 * round);
-        e.setWetDry(100 - round, round);
-        e.setInputGainDb(-round);
+    auto sharedValues = [&e](int round) {
+        e.setInputGainDb(-(round % 7));
         e.setDistortionBeforeEqualizer(round % 2 == 0);
         e.setFade(LoadSimulationEditor::Fade::StartRpm, 1000 + round);
-        e.setFade(LoadSimulationEditor::Fade::MinScale, 10 * round);
+        e.setFade(LoadSimulationEditor::Fade::MinScale, round % 100);
+    };
+    for (int round = 0; round < 20; ++round)
+    {
+        output.beginTick();
+        sharedValues(round);
+        for (int gain = -16; gain <= 16; gain += 4)
+        {
+            e.setRowGain(round % 29, gain);
+            e.applyEqualizer();
+        }
+        e.setDrive(Band::Mid, round % 100);
+        e.setWetDry(100 - round, round);
+        sharedValues(round + 1);
         ASSERT_TRUE(output.endTick());
 
         output.beginTick();
+        sharedValues(round + 2);
         e.onLoadPointText(5, std::to_string(10 + round));
         e.selectLoadPoint(5);
         e.onLoadPointText(2, "-30");
@@ -152,9 +159,11 @@ TEST(LoadSimulationEditorRenderingTest, EditsRunBesideTheOutputThreadsRendering)
         e.choosePreset(round % 2 == 0 ? "Flat" : "unnamed");
         e.setPanelMute(true);
         e.setPanelMute(false);
+        sharedValues(round + 3);
         ASSERT_TRUE(output.endTick());
 
         output.beginTick();
+        sharedValues(round + 4);
         e.setEqualizerSolo(true);
         e.setDistortionSolo(true);
         e.setOscillatorMute(false);
@@ -167,6 +176,7 @@ TEST(LoadSimulationEditorRenderingTest, EditsRunBesideTheOutputThreadsRendering)
             e.pasteEqualizer();
         e.reloadPresets();
         e.resetAudition();
+        sharedValues(round + 5);
         ASSERT_TRUE(output.endTick());
     }
     ASSERT_TRUE(output.run(0.1));
