@@ -4,6 +4,7 @@
 #include "sonovar/panels/logic/EqBandLabels.h"
 #include "sonovar/panels/logic/EqPresets.h"
 #include "support/CapturedLog.h"
+#include "synthesis/EngineSoundMixer.h"
 #include "synthesis/LoadEqualizerPresetsManager.h"
 #include "synthesis/LoadSimulationSettings.h"
 
@@ -84,6 +85,7 @@ protected:
 TEST_F(LoadSimulationPanelTest, WithoutAPresetsFileThePanelWritesFlatAndShowsItsTwentyNineBands)
 {
     EXPECT_EQ(presetNamesInFile(), std::set<std::string>{"Flat"});
+    EXPECT_NE(frame->getMixer()->getExhaustLoadProcessor(), nullptr) << "the exhaust panel edits what plays";
     EXPECT_EQ(engine->GetName(), "load_panel");
     EXPECT_EQ(exhaust->GetName(), "load_panel_exhaust");
 
@@ -335,6 +337,18 @@ TEST_F(LoadSimulationPanelTest, CopyAndPasteEqualizerFollowTheSelectedLoadPage)
     showPage(frame, frame->getLogView());
     command(frame, CommandId::PasteLoadPoints);
     EXPECT_EQ(prompts.records().size(), 2u);
+
+    // In granular mode the pages are in the granular notebook.
+    command(frame, CommandId::ModeGranular);
+    showPage(frame, engine->GetParent());
+    click(engine->getLoadRadio(0));
+    command(frame, CommandId::CopyLoadPoints);
+    click(engine->getLoadRadio(8));
+    prompts.answerQuestion(PromptKind::OkCancel, wxID_OK);
+    command(frame, CommandId::PasteLoadPoints);
+    ASSERT_EQ(prompts.records().size(), 3u);
+    EXPECT_EQ(prompts.records()[2].text, "Do you want to copy the EQ from load point -100 to 100 ?");
+    EXPECT_EQ(point(live, 1.0f)->bands[2].gain, 0.0f) << "the flat point's equalizer pasted";
 }
 
 TEST_F(LoadSimulationPanelTest, TwoPanelsSavingPresetsBothReachTheFile)
