@@ -85,7 +85,8 @@ LoadSimulationPanel* createLoadSimulationPanel(wxScrolledWindow* scroll, const w
     getLoadEqPresetsFilePath(userFolder, presetsPath);
     std::string shippedPath;
     getShippedLoadEqPresetsFilePath(shippedPath);
-    LoadSimulationPanel* panel = new LoadSimulationPanel(scroll, settings, processor, prompts, presetsPath, shippedPath);
+    LoadSimulationPanel* panel =
+        new LoadSimulationPanel(scroll, settings, processor, prompts, presetsPath, shippedPath);
     panel->SetName(name);
     return panel;
 }

@@ -261,7 +261,8 @@ TEST_F(LoadSimulationPanelTest, PresetsOfANewLayoutOrTheSameAndSavingUnderAName)
     slide(engine->getBandGainSlider(3), 5);
     EXPECT_EQ(engine->getPresetCombo()->GetValue(), "unnamed");
     slide(engine->getBandGainSlider(4), 5);
-    EXPECT_EQ(engine->getPresetCombo()->FindString("unnamed"), static_cast<int>(engine->getPresetCombo()->GetCount()) - 1);
+    EXPECT_EQ(engine->getPresetCombo()->FindString("unnamed"),
+              static_cast<int>(engine->getPresetCombo()->GetCount()) - 1);
     EXPECT_EQ(engine->getPresetCombo()->GetCount(), 3u) << "unnamed appended once";
 
     // Saving under a name, then under the same name again, replaces it.

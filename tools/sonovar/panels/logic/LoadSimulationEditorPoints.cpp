@@ -16,7 +16,8 @@ int percentOf(float fraction, int low, int high)
 {
     if (!std::isfinite(fraction))
         return low;
-    return static_cast<int>(std::clamp(std::lround(fraction * 100.0f), static_cast<long>(low), static_cast<long>(high)));
+    const long percent = std::lround(fraction * 100.0f);
+    return static_cast<int>(std::clamp(percent, static_cast<long>(low), static_cast<long>(high)));
 }
 
 std::string decibelText(float value)

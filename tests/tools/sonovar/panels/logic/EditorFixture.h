@@ -18,8 +18,8 @@ inline std::string describe(const LoadSimulationRuntimeSettings& s)
 {
     std::ostringstream out;
     out << "in " << s.inputGain << " out " << s.outputGain << " before " << s.distortionBeforeEqualizer << " invert "
-        << s.invertWet << " cross " << s.lowMaxFrequency << "/" << s.midMaxFrequency << " types " << s.lowType << s.midType
-        << s.highType << " lfo " << s.lfoEnabled << " wave " << s.waveform << " harmonic " << s.harmonic << " fade "
+        << s.invertWet << " cross " << s.lowMaxFrequency << "/" << s.midMaxFrequency << " types " << s.lowType
+        << s.midType << s.highType << " lfo " << s.lfoEnabled << " wave " << s.waveform << " harmonic " << s.harmonic << " fade "
         << s.fadeStartRpm << "/" << s.fadeEndRpm << "/" << s.fadeMinScale << "\n";
     for (const LoadPoint& p : s.loadPoints)
     {
