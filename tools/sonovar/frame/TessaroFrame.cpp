@@ -5,6 +5,7 @@
 #include "base/io/FileUtil.h"
 #include "sonovar/app/AppInfo.h"
 #include "sonovar/frame/CommandIds.h"
+#include "sonovar/panels/LoadSimulationPanel.h"
 #include "sonovar/panels/PreferenceDialog.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
 #include "sonovar/update/ApplicationUpdateNotification.h"
@@ -35,6 +36,8 @@ wxBEGIN_EVENT_TABLE(TessaroFrame, wxFrame)
     EVT_MENU(CommandId::RestoreWindows, TessaroFrame::onRestoreWindows)
     EVT_MENU(CommandId::Preferences, TessaroFrame::onPreferences)
     EVT_MENU(CommandId::ResetOriginalView, TessaroFrame::onResetOriginalView)
+    EVT_MENU(CommandId::CopyLoadPoints, TessaroFrame::onCopyLoadPoints)
+    EVT_MENU(CommandId::PasteLoadPoints, TessaroFrame::onPasteLoadPoints)
     EVT_CHAR_HOOK(TessaroFrame::onCharHook)
     EVT_CLOSE(TessaroFrame::onClose)
 wxEND_EVENT_TABLE()
@@ -97,7 +100,8 @@ TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, c
     m_logView->Hide();
     Logger::instance()->addSink(m_logView);
 
-    const std::string userFolder = makeUserFolder(m_title);
+    m_userFolder = makeUserFolder(m_title);
+    const std::string& userFolder = m_userFolder;
     m_fileLogSink.reset(new FileLogSink(userFolder + "sonovarTool_log.txt"));
     Logger::instance()->addSink(m_fileLogSink.get());
     Logger::instance()->log("[%s]\n", m_title.c_str());
@@ -150,6 +154,10 @@ TessaroFrame::~TessaroFrame()
     SendDestroyEvent();
     Unbind(wxEVT_SIZE, &TessaroFrame::onSize, this);
 
+    // The children outlive this destructor; a load panel's text losing the keyboard as
+    // the window goes must not reach the settings deleted here.
+    m_engineLoadPanel->detach();
+    m_exhaustLoadPanel->detach();
     deleteSettingsObjects();
 
     if (m_autoSaveTimer->IsRunning())
@@ -252,6 +260,10 @@ void TessaroFrame::resetAll()
     m_exhaustLoops->clear();
     m_exhaustLoad->reset();
     m_engineLoad->reset();
+    // After the model: the load panels put their "Flat" points into the fresh settings
+    // and keep their own copy equal to them.
+    m_engineLoadPanel->reset();
+    m_exhaustLoadPanel->reset();
 }
 
 void TessaroFrame::onQuit(wxCommandEvent&)

@@ -17,6 +17,7 @@ class EngineSoundMixer;
 class FileLogSink;
 class GranularSynthesisSettings;
 class IUserPrompts;
+class LoadSimulationPanel;
 class LoadSimulationSettings;
 class PreferenceDialog;
 class PreprocessingPanel;
@@ -105,6 +106,8 @@ public:
     void moveHarmonicTo(int index);
 
     IUserPrompts& getUserPrompts() { return m_prompts; }
+    // The folder of the log, the preferences and the EQ presets, ending in '/'.
+    const std::string& getUserFolder() const { return m_userFolder; }
     const std::string& getTitleText() const { return m_title; }
     const std::string& getProjectPath() const { return m_projectPath; }
     const char* getVersionText() const { return m_versionText; }
@@ -116,6 +119,8 @@ public:
     BottomPanel* getBottomPanel() const { return m_bottomPanel.get(); }
     SettingsPanelGranular* getGranularPanel() const { return m_granularPanel; }
     PreprocessingPanel* getPreprocessingPanel() const { return m_preprocessingPanel; }
+    LoadSimulationPanel* getEngineLoadPanel() const { return m_engineLoadPanel; }
+    LoadSimulationPanel* getExhaustLoadPanel() const { return m_exhaustLoadPanel; }
     Timer* getAutoSaveTimer() const { return m_autoSaveTimer.get(); }
     PreferenceDialog* getPreferences() const { return m_preferences; }
     ApplicationUpdateNotification* getUpdateNotification() const { return m_updateNotification.get(); }
@@ -149,7 +154,7 @@ private:
     void createExhaustSettingsPanel();
     void createSettingsPanel();
     void createPreprocessingPanel();
-    wxScrolledWindow* createLoadScroll(const wxString& scrollName, const wxString& panelName, wxPanel*& panel);
+    wxScrolledWindow* createLoadScroll(const wxString& scrollName);
 
     // Menus, tool bar and keys.
     void createMenuBar();
@@ -177,6 +182,10 @@ private:
     void onPreferences(wxCommandEvent& event);
     void onHelp(wxCommandEvent& event);
     void onResetOriginalView(wxCommandEvent& event);
+    // Copy EQ and Paste EQ on the selected load page.
+    void onCopyLoadPoints(wxCommandEvent& event);
+    void onPasteLoadPoints(wxCommandEvent& event);
+    LoadSimulationPanel* selectedLoadPanel(bool& exhaust) const;
 
     // The grain extraction, harmonic, point and grain-filter commands.
     void bindPointCommands();
@@ -196,6 +205,7 @@ private:
     int32_t m_version;
     const char* m_versionText;
     std::string m_title;
+    std::string m_userFolder;
     wxAuiManager m_auiManager;
     std::unique_ptr<wxFileConfig> m_config;
     ToolLogger* m_logView = nullptr;
@@ -214,9 +224,9 @@ private:
     wxAuiNotebook* m_steadySettingsNotebook = nullptr;
     wxAuiNotebook* m_steadyRightNotebook = nullptr;
     wxScrolledWindow* m_engineLoadScroll = nullptr;
-    wxPanel* m_engineLoadPanel = nullptr;
+    LoadSimulationPanel* m_engineLoadPanel = nullptr;
     wxScrolledWindow* m_exhaustLoadScroll = nullptr;
-    wxPanel* m_exhaustLoadPanel = nullptr;
+    LoadSimulationPanel* m_exhaustLoadPanel = nullptr;
     wxPanel* m_exhaustPanel = nullptr;
     std::unique_ptr<wxFileHistory> m_fileHistory;
     wxMenu* m_harmonicLinesMenu = nullptr;

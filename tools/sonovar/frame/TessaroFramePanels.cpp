@@ -1,12 +1,16 @@
 #include "sonovar/frame/TessaroFrame.h"
 
 #include "base/Logger.h"
+#include "sonovar/panels/LoadSimulationPanel.h"
 #include "sonovar/panels/PreprocessingPanel.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
 #include "sonovar/views/BottomPanel.h"
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
 #include "sonovar/views/WavePanel.h"
+#include "synthesis/EngineSoundMixer.h"
+#include "synthesis/LoadEqualizerPresetsManager.h"
+#include "synthesis/LoadSimulationSettings.h"
 
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
@@ -70,8 +74,7 @@ void TessaroFrame::createPlayPanel()
     m_playPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "play_panel");
 }
 
-wxScrolledWindow* TessaroFrame::createLoadScroll(const wxString& scrollName, const wxString& panelName,
-                                                 wxPanel*& panel)
+wxScrolledWindow* TessaroFrame::createLoadScroll(const wxString& scrollName)
 {
     wxScrolledWindow* scroll = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                                     wxHSCROLL | wxVSCROLL, "panel");
@@ -79,18 +82,38 @@ wxScrolledWindow* TessaroFrame::createLoadScroll(const wxString& scrollName, con
     scroll->SetScrollbars(50, 15, 50, 150, 0, 0);
     scroll->SetName(scrollName);
     scroll->Hide();
-    panel = new wxPanel(scroll, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, panelName);
     return scroll;
+}
+
+namespace
+{
+LoadSimulationPanel* createLoadSimulationPanel(wxScrolledWindow* scroll, const wxString& name,
+                                               LoadSimulationSettings* settings, LoadSimulationProcessor* processor,
+                                               IUserPrompts& prompts, const std::string& userFolder)
+{
+    std::string presetsPath;
+    getLoadEqPresetsFilePath(userFolder, presetsPath);
+    std::string shippedPath;
+    getShippedLoadEqPresetsFilePath(shippedPath);
+    LoadSimulationPanel* panel =
+        new LoadSimulationPanel(scroll, settings, processor, prompts, presetsPath, shippedPath);
+    panel->SetName(name);
+    return panel;
+}
 }
 
 void TessaroFrame::createLoadPanel()
 {
-    m_engineLoadScroll = createLoadScroll("scrolled_load_panel", "load_panel", m_engineLoadPanel);
+    m_engineLoadScroll = createLoadScroll("scrolled_load_panel");
+    m_engineLoadPanel = createLoadSimulationPanel(m_engineLoadScroll, "load_panel", m_engineLoad.get(),
+                                                  m_mixer->getEngineLoadProcessor(), m_prompts, m_userFolder);
 }
 
 void TessaroFrame::createLoadExhaustPanel()
 {
-    m_exhaustLoadScroll = createLoadScroll("scrolled_load_exhaust_panel", "load_panel_exhaust", m_exhaustLoadPanel);
+    m_exhaustLoadScroll = createLoadScroll("scrolled_load_exhaust_panel");
+    m_exhaustLoadPanel = createLoadSimulationPanel(m_exhaustLoadScroll, "load_panel_exhaust", m_exhaustLoad.get(),
+                                                   m_mixer->getExhaustLoadProcessor(), m_prompts, m_userFolder);
 }
 
 void TessaroFrame::createExhaustSettingsPanel()
