@@ -1,12 +1,15 @@
 #include "sonovar/frame/TessaroFrame.h"
 
+#include "audio/ProcessAudioDevice.h"
 #include "base/FileLogSink.h"
 #include "base/Logger.h"
 #include "base/io/FileUtil.h"
 #include "sonovar/app/AppInfo.h"
 #include "sonovar/frame/CommandIds.h"
+#include "sonovar/panels/PlayPanelLight.h"
 #include "sonovar/panels/PreferenceDialog.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
+#include "sonovar/panels/StartStopPanel.h"
 #include "sonovar/views/BottomPanel.h"
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
@@ -34,6 +37,8 @@ wxBEGIN_EVENT_TABLE(TessaroFrame, wxFrame)
     EVT_MENU(CommandId::RestoreWindows, TessaroFrame::onRestoreWindows)
     EVT_MENU(CommandId::Preferences, TessaroFrame::onPreferences)
     EVT_MENU(CommandId::ResetOriginalView, TessaroFrame::onResetOriginalView)
+    EVT_MENU(CommandId::PlayStop, TessaroFrame::onPlayStop)
+    EVT_MENU(CommandId::PlayStopSource, TessaroFrame::onPlayStopSource)
     EVT_CHAR_HOOK(TessaroFrame::onCharHook)
     EVT_CLOSE(TessaroFrame::onClose)
 wxEND_EVENT_TABLE()
@@ -101,6 +106,8 @@ TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, c
     Logger::instance()->log("[%s]\n", m_title.c_str());
     Logger::instance()->log("Log folder: %s\n", userFolder.c_str());
 
+    m_audioDevice = ProcessAudioDevice::instance().get();
+
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0, "status_line");
 
     createSettingsObjects();
@@ -128,8 +135,7 @@ TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, c
     m_autoSaveTimer->startTimer();
 
     updateModeView(m_mode);
-    // The play panel takes the mode (and the mixer its mode from the panel)
-    // here once it exists.
+    m_playPanel->takeFrameMode(m_mode);
 
     m_auiManager.Update();
     Refresh();
@@ -139,6 +145,8 @@ TessaroFrame::~TessaroFrame()
 {
     Unbind(wxEVT_SIZE, &TessaroFrame::onSize, this);
 
+    // Neither stream may be pulled once the mixer and the model it reads are gone.
+    m_playPanel->releaseStreams();
     deleteSettingsObjects();
 
     if (m_autoSaveTimer->IsRunning())
@@ -213,7 +221,8 @@ void TessaroFrame::deleteSettingsObjects()
 
 void TessaroFrame::resetAll()
 {
-    // Playback stops here once the play panel exists.
+    // The output thread renders from the model cleared below.
+    m_playPanel->stopAndWait();
 
     m_centralPanel->clearViews();
     m_centralPanel->clearLoopChart();
@@ -227,6 +236,7 @@ void TessaroFrame::resetAll()
     m_bottomPanel->m_grainSpectrumView->m_drawState = FrequencyPanel::DRAW_GRAIN_PLOT;
     m_bottomPanel->m_grainSpectrumView->Refresh();
 
+    m_startStopPanel->reset();
     // The other editor panels reset here as they arrive.
     if (m_granularPanel != nullptr)
         m_granularPanel->resetGranular();
@@ -248,7 +258,7 @@ void TessaroFrame::onQuit(wxCommandEvent&)
 
 void TessaroFrame::onClose(wxCloseEvent& event)
 {
-    // Playback stops here once the play panel exists.
+    m_playPanel->stop();
     resetAll();
     // The configuration file's folder may not exist yet on a fresh account;
     // the toolkit writes the file but does not make its folder.

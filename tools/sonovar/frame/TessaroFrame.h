@@ -14,10 +14,13 @@ class CentralPanel;
 class EngineSoundMixer;
 class FileLogSink;
 class GranularSynthesisSettings;
+class IAudioDevice;
 class IUserPrompts;
 class LoadSimulationSettings;
+class PlayPanelLight;
 class PreferenceDialog;
 class SettingsPanelGranular;
+class StartStopPanel;
 class StaticSoundSettings;
 class SteadyLoopSettings;
 class ToolLogger;
@@ -95,6 +98,9 @@ public:
     CentralPanel* getCentralPanel() const { return m_centralPanel; }
     BottomPanel* getBottomPanel() const { return m_bottomPanel.get(); }
     SettingsPanelGranular* getGranularPanel() const { return m_granularPanel; }
+    PlayPanelLight* getPlayPanel() const { return m_playPanel; }
+    StartStopPanel* getStartStopPanel() const { return m_startStopPanel; }
+    IAudioDevice* getAudioDevice() const { return m_audioDevice; }
     Timer* getAutoSaveTimer() const { return m_autoSaveTimer.get(); }
     PreferenceDialog* getPreferences() const { return m_preferences; }
     ToolLogger* getLogView() const { return m_logView; }
@@ -105,6 +111,10 @@ public:
     SteadyLoopSettings* getExhaustLoops() const { return m_exhaustLoops.get(); }
     LoadSimulationSettings* getEngineLoad() const { return m_engineLoad.get(); }
     LoadSimulationSettings* getExhaustLoad() const { return m_exhaustLoad.get(); }
+    StaticSoundSettings* getStartSound() const { return m_startSound.get(); }
+    StaticSoundSettings* getStartAlternativeSound() const { return m_startAlternativeSound.get(); }
+    StaticSoundSettings* getStopSound() const { return m_stopSound.get(); }
+    uint32_t* getFadeMaxTimeMs() const { return m_fadeMaxTimeMs.get(); }
     wxFileConfig* getConfig() const { return m_config.get(); }
     wxFileHistory* getFileHistory() const { return m_fileHistory.get(); }
     wxAuiManager& getAuiManager() { return m_auiManager; }
@@ -149,6 +159,8 @@ private:
     void onSize(wxSizeEvent& event);
     void onMode(wxCommandEvent& event);
     void onCharHook(wxKeyEvent& event);
+    void onPlayStop(wxCommandEvent& event);
+    void onPlayStopSource(wxCommandEvent& event);
     void onRestoreWindows(wxCommandEvent& event);
     void onClearLog(wxCommandEvent& event);
     void onPreferences(wxCommandEvent& event);
@@ -166,12 +178,12 @@ private:
     // The views and editor panels. Those whose own classes have not arrived
     // yet are empty panels under their window names, in their place in the layout.
     CentralPanel* m_centralPanel = nullptr;
-    wxPanel* m_playPanel = nullptr;
+    PlayPanelLight* m_playPanel = nullptr;
     SettingsPanelGranular* m_granularPanel = nullptr;
     wxPanel* m_loopPanel = nullptr;
     std::unique_ptr<BottomPanel> m_bottomPanel;
     wxPanel* m_preprocessingPanel = nullptr;
-    wxPanel* m_startStopPanel = nullptr;
+    StartStopPanel* m_startStopPanel = nullptr;
     wxAuiNotebook* m_granularNotebook = nullptr;
     wxAuiNotebook* m_steadySettingsNotebook = nullptr;
     wxAuiNotebook* m_steadyRightNotebook = nullptr;
@@ -200,6 +212,7 @@ private:
     std::unique_ptr<SteadyLoopSettings> m_exhaustLoops;
     std::unique_ptr<LoadSimulationSettings> m_exhaustLoad;
     std::unique_ptr<uint32_t> m_fadeMaxTimeMs;
+    IAudioDevice* m_audioDevice = nullptr;
     std::unique_ptr<FileLogSink> m_fileLogSink;
     std::unique_ptr<TimerFrame> m_autoSaveTimer;
     bool m_eqCopySource = false;
