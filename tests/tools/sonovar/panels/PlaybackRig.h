@@ -16,6 +16,7 @@
 #include "synthesis/MixerRig.h"
 
 #include <wx/event.h>
+#include <wx/filepicker.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/tglbtn.h>
@@ -250,6 +251,14 @@ inline void pressToggle(wxToggleButton* toggle, bool pressed)
     event.SetEventObject(toggle);
     event.SetInt(pressed ? 1 : 0);
     toggle->GetEventHandler()->ProcessEvent(event);
+}
+
+// A path chosen in a file picker's dialog.
+inline void pickFile(wxFilePickerCtrl* picker, const std::string& path)
+{
+    picker->SetPath(wxString::FromUTF8(path));
+    wxFileDirPickerEvent event(wxEVT_FILEPICKER_CHANGED, picker, picker->GetId(), picker->GetPath());
+    picker->GetEventHandler()->ProcessEvent(event);
 }
 
 inline void chooseRadio(wxRadioButton* radio)
