@@ -6,6 +6,7 @@
 #include "audio/IAudioSource.h"
 #include "sonovar/panels/LoopRowWidgets.h"
 #include "sonovar/panels/PlaybackValues.h"
+#include "sonovar/panels/WrappedRows.h"
 #include "synthesis/EngineSoundMixer.h"
 #include "synthesis/GranularSynthesisRuntimeSettings.h"
 #include "synthesis/SonovarToolStreamSource.h"
@@ -162,7 +163,7 @@ void PlayPanelLight::createControls()
     SetSizer(sizer);
     SetScrollRate(kScrollStep, kScrollStep);
     FitInside();
-    Bind(wxEVT_SIZE, &PlayPanelLight::onSize, this);
+    relayoutWrappedRowsOnResize(this);
 
     timer.reset(new TimerSound(this));
     timer->startTimer();
@@ -174,18 +175,6 @@ wxSlider* PlayPanelLight::createRpmSlider(int value, int min, int max, bool inve
     wxSlider* slider = new wxSlider(this, wxID_ANY, value, min, max, wxDefaultPosition, wxSize(kSliderWidth, -1), style);
     slider->Bind(wxEVT_SLIDER, &PlayPanelLight::onRpmSlider, this);
     return slider;
-}
-
-void PlayPanelLight::onSize(wxSizeEvent& event)
-{
-    event.Skip();
-    // A wrapping row knows its height only once it has been given its width: a
-    // second pass places the rows below it.
-    CallAfter([this] {
-        Layout();
-        FitInside();
-        Refresh();
-    });
 }
 
 void PlayPanelLight::takeFrameMode(int frameMode)

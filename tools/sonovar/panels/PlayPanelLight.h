@@ -29,7 +29,6 @@ class wxSizer;
 class wxCheckBox;
 class wxFocusEvent;
 class wxRadioButton;
-class wxSizeEvent;
 class wxSlider;
 class wxTextCtrl;
 class wxToggleButton;
@@ -167,7 +166,6 @@ public:
 
 private:
     wxSlider* createRpmSlider(int value, int min, int max, bool inverted);
-    void onSize(wxSizeEvent& event);
     void onFadeTimeEntry(wxFocusEvent& event);
     void onRpmSlider(wxCommandEvent& event);
     void onPlayToggle(wxCommandEvent& event);

@@ -44,7 +44,7 @@ std::string activeLoopText(float gain, float pitch)
 std::string readoutText(float value)
 {
     char text[64];
-    std::snprintf(text, sizeof(text), "%.2f\n", value);
+    std::snprintf(text, sizeof(text), "%.2f", value);
     return text;
 }
 

@@ -24,7 +24,8 @@ int loopChartCursorX(int rpm, int lo, int hi, int width);
 // (0.7071 -> "71", 1.0833 -> "1.1", a gain of 1 -> "1e+02").
 std::string activeLoopText(float gain, float pitch);
 
-// A level or loudness read-out: "%.2f\n".
+// A level or loudness read-out: "%.2f". (No line end after it: a one-line
+// field of this toolkit shows one as a glyph.)
 std::string readoutText(float value);
 
 // A typed time in milliseconds: true, with ms set, for a whole number of at

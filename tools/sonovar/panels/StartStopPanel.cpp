@@ -6,6 +6,7 @@
 #include "sonovar/panels/PlayPanelLight.h"
 #include "sonovar/panels/PlaybackValues.h"
 #include "sonovar/panels/StaticSoundValues.h"
+#include "sonovar/panels/WrappedRows.h"
 #include "synthesis/RecordingLoader.h"
 #include "synthesis/StaticSoundSettings.h"
 
@@ -16,6 +17,7 @@
 #include <wx/slider.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/wrapsizer.h>
 
 #include <mutex>
 #include <utility>
@@ -87,6 +89,7 @@ StartStopPanel::StartStopPanel(wxWindow* parent, PlayPanelLight* playPanel, Stat
     SetSizer(m_sizer);
     SetScrollRate(kScrollStep, kScrollStep);
     FitInside();
+    relayoutWrappedRowsOnResize(this);
 }
 
 StartStopPanel::~StartStopPanel() = default;
@@ -97,9 +100,10 @@ void StartStopPanel::createSection(Section& section, const wxString& title, int 
     label->SetFont(label->GetFont().Bold());
     m_sizer->Add(label, 0, wxLEFT | wxRIGHT | wxTOP, 2 * kBorder);
 
+    // Rows wrap onto further lines in a narrow page.
     const wxString wildcard = wxString::Format("%s files (*.%s)|*.%s|All files (%s)|%s", "wav", "wav", "wav",
                                                wxFileSelectorDefaultWildcardStr, wxFileSelectorDefaultWildcardStr);
-    wxBoxSizer* fileRow = new wxBoxSizer(wxHORIZONTAL);
+    wxWrapSizer* fileRow = new wxWrapSizer(wxHORIZONTAL);
     section.filePicker = new wxFilePickerCtrl(this, pickerId, wxEmptyString, "Audio File", wildcard,
                                               wxDefaultPosition, wxSize(300, -1), wxFLP_DEFAULT_STYLE);
     section.filePicker->SetToolTip(kFileTip);
@@ -107,31 +111,31 @@ void StartStopPanel::createSection(Section& section, const wxString& title, int 
     section.infoText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(300, -1),
                                       wxTE_READONLY);
     fileRow->Add(section.infoText, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
-    m_sizer->Add(fileRow, 0, wxALL, kBorder);
+    m_sizer->Add(fileRow, 0, wxEXPAND);
 
-    wxBoxSizer* valueRow = new wxBoxSizer(wxHORIZONTAL);
-    const auto addLabel = [&](const wxString& text, long style) {
-        valueRow->Add(new wxStaticText(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, style), 0,
-                      wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+    wxWrapSizer* valueRow = new wxWrapSizer(wxHORIZONTAL);
+    // A label and its control stay together when the row wraps.
+    const auto addField = [&](const wxString& text, long labelStyle, wxWindow* field) {
+        wxBoxSizer* pair = new wxBoxSizer(wxHORIZONTAL);
+        pair->Add(new wxStaticText(this, wxID_ANY, text, wxDefaultPosition, wxDefaultSize, labelStyle), 0,
+                  wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+        pair->Add(field, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+        valueRow->Add(pair, 0, wxALIGN_CENTER_VERTICAL);
     };
-    addLabel("Fade (ms)", 0);
     section.fadeText = new wxTextCtrl(this, fadeId, fadeId == kStopFadeId ? "300" : "100", wxDefaultPosition,
                                       wxSize(50, -1), wxTE_PROCESS_ENTER);
-    valueRow->Add(section.fadeText, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+    addField("Fade (ms)", 0, section.fadeText);
     if (rpmId != wxID_NONE)
     {
-        addLabel("RPM", 0);
-        section.rpmText =
-            new wxTextCtrl(this, rpmId, "0", wxDefaultPosition, wxSize(50, -1), wxTE_PROCESS_ENTER);
-        valueRow->Add(section.rpmText, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+        section.rpmText = new wxTextCtrl(this, rpmId, "0", wxDefaultPosition, wxSize(50, -1), wxTE_PROCESS_ENTER);
+        addField("RPM", 0, section.rpmText);
     }
-    addLabel("Volume (dB)", wxALIGN_RIGHT);
     section.volumeSlider = new wxSlider(this, wxID_ANY, 0, -15, 15, wxDefaultPosition, wxSize(70, -1),
                                         wxSL_HORIZONTAL | wxSL_VALUE_LABEL);
-    valueRow->Add(section.volumeSlider, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+    addField("Volume (dB)", wxALIGN_RIGHT, section.volumeSlider);
     section.equalPowerCheckbox = new wxCheckBox(this, wxID_ANY, "Use Equal Power Fade");
     valueRow->Add(section.equalPowerCheckbox, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
-    m_sizer->Add(valueRow, 0, wxALL, kBorder);
+    m_sizer->Add(valueRow, 0, wxEXPAND);
 }
 
 bool StartStopPanel::describeSoundFile(const StaticSoundSettings& record, std::string& text)

@@ -33,14 +33,13 @@ protected:
         *frame->getFadeMaxTimeMs() = 100;
     }
 
-    // The number a read-out shows, "%.2f" and a line end.
+    // The number a read-out shows with two decimals.
     static double readout(wxTextCtrl* text)
     {
         const wxString value = text->GetValue();
-        EXPECT_TRUE(value.EndsWith("\n")) << value;
         double number = 0.0;
-        EXPECT_TRUE(value.BeforeLast('\n').ToCDouble(&number)) << value;
-        EXPECT_EQ(value, wxString::Format("%.2f\n", number));
+        EXPECT_TRUE(value.ToCDouble(&number)) << value;
+        EXPECT_EQ(value, wxString::Format("%.2f", number));
         return number;
     }
 

@@ -67,11 +67,11 @@ TEST(PlaybackValuesTest, ASoundingLoopShowsTwoSignificantDigitsOfGainAndPitch)
     EXPECT_EQ(activeLoopText(0.05f, 0.75f), "5/0.75");
 }
 
-TEST(PlaybackValuesTest, ReadOutsHaveTwoDecimalsAndALineEnd)
+TEST(PlaybackValuesTest, ReadOutsHaveTwoDecimals)
 {
-    EXPECT_EQ(readoutText(-6.0206f), "-6.02\n");
-    EXPECT_EQ(readoutText(2.918f), "2.92\n");
-    EXPECT_EQ(readoutText(-300.0f), "-300.00\n");
+    EXPECT_EQ(readoutText(-6.0206f), "-6.02");
+    EXPECT_EQ(readoutText(2.918f), "2.92");
+    EXPECT_EQ(readoutText(-300.0f), "-300.00");
 }
 
 TEST(PlaybackValuesTest, ATypedTimeIsAWholeNumberThatFitsAnInt)
