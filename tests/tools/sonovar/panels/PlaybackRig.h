@@ -82,12 +82,15 @@ public:
 
     IAudioDevice* device() const { return m_device; }
 
+    // Notifications delivered and, on the stepped clock, the output thread
+    // waiting with nothing left to do.
     void settle()
     {
         if (platform == nullptr)
             return;
         platform->flushNotifications();
-        EXPECT_TRUE(platform->settle());
+        if (m_kind == Kind::Stepped)
+            EXPECT_TRUE(platform->settle());
     }
 
     // 16 ms pass; the output thread has rendered them when this returns.

@@ -1,0 +1,164 @@
+// The panels' edits while the output thread renders all the time (the virtual
+// endpoint at real-time pace) and the panel's own timer reads the meters: run
+// under ThreadSanitizer by scripts/test. Between edits the tests wait until
+// the output has rendered more, so that edits and renders interleave.
+
+#include "PlaybackRig.h"
+#include "RampFixtures.h"
+
+#include "sonovar/frame/CommandIds.h"
+#include "sonovar/panels/LoopRowWidgets.h"
+#include "sonovar/panels/SettingsPanelGranular.h"
+#include "sonovar/panels/StartStopPanel.h"
+#include "support/TestSupport.h"
+#include "synthesis/GranularSynthesisSettings.h"
+#include "synthesis/SonovarToolStreamSource.h"
+#include "synthesis/SteadyLoopSettings.h"
+
+#include <wx/checkbox.h>
+#include <wx/textctrl.h>
+
+namespace
+{
+class PlayPanelThreadsTest : public PlaybackTest
+{
+protected:
+    void SetUp() override
+    {
+        PlaybackTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        openFrame(TestOutput::Kind::RealTime);
+        output->platform->setKeepRendered(true);
+        page = frame->getStartStopPanel();
+        setStartSound(constantSound(2000, kStartValue, 10, 1000));
+        setStopSound(constantSound(3000, kStopValue, 20));
+        static_cast<StaticSoundRuntimeSettings&>(*frame->getStartAlternativeSound()) =
+            constantSound(1500, kAlternativeValue, 10, 1200);
+        frame->getExhaustLoops()->loops.push_back(oggLoop(800.0f, 4000.0f, 1500.0f));
+        *frame->getFadeMaxTimeMs() = 200;
+    }
+
+    // Lets the output thread render about `ms` more milliseconds; the panel's
+    // timer runs meanwhile.
+    void letRender(int ms = 20)
+    {
+        output->clearRendered();
+        const size_t frames = static_cast<size_t>(ms) * TestOutput::kRate / 1000;
+        EXPECT_TRUE(waitUntil([&] { return output->platform->renderedSamples("out").size() / 2 >= frames; }))
+            << "the output thread does not render";
+    }
+
+    std::string writeSound(const std::string& name, uint32_t samples, int16_t value)
+    {
+        const std::string path = folders->file(name);
+        writeFileBytes(path, pcm16Wav(std::vector<int16_t>(samples, value), 1, 44100));
+        return path;
+    }
+
+    void toggle(wxCheckBox* box)
+    {
+        box->SetValue(!box->GetValue());
+        wxCommandEvent event(wxEVT_CHECKBOX, box->GetId());
+        event.SetEventObject(box);
+        event.SetInt(box->GetValue() ? 1 : 0);
+        box->GetEventHandler()->ProcessEvent(event);
+    }
+
+    // Volume, fade shape and the alternative start while the engine plays.
+    void editStaticSounds(int i)
+    {
+        for (int index : {StartStopPanel::kStart, StartStopPanel::kStartAlternative, StartStopPanel::kStop})
+        {
+            moveSlider(page->getSection(index).volumeSlider, (i * 7 + index * 5) % 31 - 15);
+            toggle(page->getSection(index).equalPowerCheckbox);
+        }
+        toggle(panel->alternativeStartCheckbox);
+    }
+
+    StartStopPanel* page = nullptr;
+};
+}
+
+TEST_F(PlayPanelThreadsTest, SteadyLoopsPlayedAndEditedWhileTheOutputRenders)
+{
+    std::vector<LoopData>& loops = frame->getEngineLoops()->loops;
+    loops.push_back(sineLoop(100.0, 800.0f, 2000.0f, 1200.0f));
+    loops.push_back(sineLoop(150.0, 1600.0f, 3000.0f, 2400.0f));
+    loops.push_back(sineLoop(200.0, 2800.0f, 4000.0f, 3600.0f));
+    std::vector<LoopRowWidgets>& rows = loopRowWidgets();
+    rows.resize(3);
+    for (LoopRowWidgets& row : rows)
+    {
+        row.volumePitchText = new wxTextCtrl(panel, wxID_ANY);
+        row.volumePitchText->Hide();
+    }
+
+    pressToggle(panel->playToggle, true);
+    pressToggle(panel->loudnessToggle, true);
+    ASSERT_TRUE(panel->engineVoice->isPlaying());
+    for (int i = 0; i < 30; ++i)
+    {
+        moveSlider(panel->rpmSlider, 800 + (i * 397) % 3200);
+        moveSlider(panel->loadFactorSlider, (i * 37) % 201 - 100);
+        editStaticSounds(i);
+        if (i % 10 == 5)
+            sendCommand(CommandId::PlayStop);  // the stop sound, then a new start
+        if (i % 10 == 7)
+            sendCommand(CommandId::PlayStop);
+        letRender();
+    }
+    EXPECT_NE(panel->levelText->GetValue(), "");
+
+    // A new stop sound while it may be playing, then playback again.
+    sendCommand(CommandId::PlayStop);
+    letRender(40);
+    pickFile(page->getSection(StartStopPanel::kStop).filePicker, writeSound("stop.wav", 2000, kStopValue));
+    EXPECT_FALSE(panel->streamSource->isHeld());
+    pressToggle(panel->playToggle, true);
+    letRender();
+    moveSlider(panel->rpmSlider, 3500);
+    letRender(40);
+
+    closeMainFrame();
+    rows.clear();
+}
+
+TEST_F(PlayPanelThreadsTest, GranularRampsPlayedSwitchedAndReplacedWhileTheOutputRenders)
+{
+    sendCommand(CommandId::ModeGranular);
+    static_cast<GranularSynthesisRuntimeSettings&>(*frame->getAccSettings()) = constantRamp(kEngineValue, 0);
+    static_cast<GranularSynthesisRuntimeSettings&>(*frame->getDecSettings()) = constantRamp(kDecelerationValue, 1);
+
+    pressToggle(panel->playToggle, true);
+    pressToggle(panel->loudnessToggle, true);
+    ASSERT_TRUE(panel->engineVoice->isPlaying());
+    for (int i = 0; i < 30; ++i)
+    {
+        // Across zero: the sign switches the ramp, which configures the mixer mid-play.
+        moveSlider(panel->loadFactorSlider, (i % 4 < 2 ? 1 : -1) * (10 + i * 3));
+        moveSlider(panel->rpmSlider, 1000 + (i * 211) % 1900);
+        if (i % 7 == 3)
+            chooseRadio(i % 2 == 0 ? panel->accRadio : panel->decRadio);
+        editStaticSounds(i);
+        letRender();
+    }
+
+    // A new acceleration recording while the engine plays.
+    const std::string path = folders->file("ramp.wav");
+    writeRampWav(path, harmonicChirp(0.5, 100.0, 150.0));
+    pickFile(frame->getGranularPanel()->getRampPicker(0), path);
+    letRender();
+    static_cast<GranularSynthesisRuntimeSettings&>(*frame->getAccSettings()) = constantRamp(kEngineValue, 0);
+    chooseRadio(panel->accRadio);
+    pressToggle(panel->playToggle, true);
+    ASSERT_TRUE(panel->engineVoice->isPlaying());
+    sendCommand(CommandId::PlayStopSource);  // the ramp's preview beside the engine
+    for (int i = 0; i < 5; ++i)
+    {
+        moveSlider(panel->rpmSlider, 1200 + i * 300);
+        letRender();
+    }
+
+    closeMainFrame();
+}
