@@ -1,7 +1,10 @@
 // The panels' edits while the output thread renders all the time (the virtual
-// endpoint at real-time pace) and the panel's own timer reads the meters: run
-// under ThreadSanitizer by scripts/test. Between edits the tests wait until
-// the output has rendered more, so that edits and renders interleave.
+// endpoint at real-time pace) and the panel's timer reads the meters: run under
+// ThreadSanitizer by scripts/test. The edits run back to back for many rounds,
+// so that renders fall between them, and the tests look at the output only at
+// the end: every look takes the endpoint's lock, which the output thread takes
+// too, and a lock taken between an edit and the next render would hide an edit
+// that takes none. For the same reason the timer runs only where a test calls it.
 
 #include "PlaybackRig.h"
 #include "RampFixtures.h"
@@ -29,7 +32,6 @@ protected:
         if (HasFatalFailure())
             return;
         openFrame(TestOutput::Kind::RealTime);
-        output->platform->setKeepRendered(true);
         page = frame->getStartStopPanel();
         setStartSound(constantSound(2000, kStartValue, 10, 1000));
         setStopSound(constantSound(3000, kStopValue, 20));
@@ -39,14 +41,18 @@ protected:
         *frame->getFadeMaxTimeMs() = 200;
     }
 
-    // Lets the output thread render about `ms` more milliseconds; the panel's
-    // timer runs meanwhile.
-    void letRender(int ms = 20)
+    // The window's own events between rounds; nothing here waits for the output.
+    void betweenRounds(int round)
     {
-        output->clearRendered();
-        const size_t frames = static_cast<size_t>(ms) * TestOutput::kRate / 1000;
-        EXPECT_TRUE(waitUntil([&] { return output->platform->renderedSamples("out").size() / 2 >= frames; }))
-            << "the output thread does not render";
+        runUntilIdle();
+        if (round % 3 == 0)
+            panel->getTimer()->Notify();
+    }
+
+    // The output thread rendered while the rounds ran.
+    void expectRendered()
+    {
+        EXPECT_TRUE(waitUntil([&] { return peakOf(output->left()) > 0.05; })) << "the output thread does not render";
     }
 
     std::string writeSound(const std::string& name, uint32_t samples, int16_t value)
@@ -97,28 +103,32 @@ TEST_F(PlayPanelThreadsTest, SteadyLoopsPlayedAndEditedWhileTheOutputRenders)
     pressToggle(panel->playToggle, true);
     pressToggle(panel->loudnessToggle, true);
     ASSERT_TRUE(panel->engineVoice->isPlaying());
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 300; ++i)
     {
         moveSlider(panel->rpmSlider, 800 + (i * 397) % 3200);
         moveSlider(panel->loadFactorSlider, (i * 37) % 201 - 100);
         editStaticSounds(i);
-        if (i % 10 == 5)
+        if (i % 40 == 20)
             sendCommand(CommandId::PlayStop);  // the stop sound, then a new start
-        if (i % 10 == 7)
+        if (i % 40 == 30)
             sendCommand(CommandId::PlayStop);
-        letRender();
+        betweenRounds(i);
     }
+    expectRendered();
     EXPECT_NE(panel->levelText->GetValue(), "");
 
     // A new stop sound while it may be playing, then playback again.
     sendCommand(CommandId::PlayStop);
-    letRender(40);
+    for (int i = 0; i < 20; ++i)
+        betweenRounds(i);
     pickFile(page->getSection(StartStopPanel::kStop).filePicker, writeSound("stop.wav", 2000, kStopValue));
     EXPECT_FALSE(panel->streamSource->isHeld());
     pressToggle(panel->playToggle, true);
-    letRender();
-    moveSlider(panel->rpmSlider, 3500);
-    letRender(40);
+    for (int i = 0; i < 50; ++i)
+    {
+        moveSlider(panel->rpmSlider, 1000 + i * 50);
+        betweenRounds(i);
+    }
 
     closeMainFrame();
     rows.clear();
@@ -133,31 +143,31 @@ TEST_F(PlayPanelThreadsTest, GranularRampsPlayedSwitchedAndReplacedWhileTheOutpu
     pressToggle(panel->playToggle, true);
     pressToggle(panel->loudnessToggle, true);
     ASSERT_TRUE(panel->engineVoice->isPlaying());
-    for (int i = 0; i < 30; ++i)
+    for (int i = 0; i < 300; ++i)
     {
         // Across zero: the sign switches the ramp, which configures the mixer mid-play.
         moveSlider(panel->loadFactorSlider, (i % 4 < 2 ? 1 : -1) * (10 + i * 3));
         moveSlider(panel->rpmSlider, 1000 + (i * 211) % 1900);
-        if (i % 7 == 3)
+        if (i % 29 == 3)
             chooseRadio(i % 2 == 0 ? panel->accRadio : panel->decRadio);
         editStaticSounds(i);
-        letRender();
+        betweenRounds(i);
     }
+    expectRendered();
 
     // A new acceleration recording while the engine plays.
     const std::string path = folders->file("ramp.wav");
     writeRampWav(path, harmonicChirp(0.5, 100.0, 150.0));
     pickFile(frame->getGranularPanel()->getRampPicker(0), path);
-    letRender();
     static_cast<GranularSynthesisRuntimeSettings&>(*frame->getAccSettings()) = constantRamp(kEngineValue, 0);
     chooseRadio(panel->accRadio);
     pressToggle(panel->playToggle, true);
     ASSERT_TRUE(panel->engineVoice->isPlaying());
     sendCommand(CommandId::PlayStopSource);  // the ramp's preview beside the engine
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 50; ++i)
     {
-        moveSlider(panel->rpmSlider, 1200 + i * 300);
-        letRender();
+        moveSlider(panel->rpmSlider, 1200 + i * 30);
+        betweenRounds(i);
     }
 
     closeMainFrame();

@@ -274,7 +274,8 @@ inline void chooseRadio(wxRadioButton* radio)
 }
 
 // A main frame playing through a test output. The panel's own timer is
-// stopped: the tests run it themselves, after each step of the output.
+// stopped: the tests run it themselves, after each step of the output (or,
+// at real-time pace, now and then).
 class PlaybackTest : public GuiTest
 {
 protected:
@@ -283,8 +284,7 @@ protected:
         output.reset(new TestOutput(kind));
         frame = openMainFrame(options);
         panel = frame->getPlayPanel();
-        if (kind != TestOutput::Kind::RealTime)
-            panel->getTimer()->Stop();
+        panel->getTimer()->Stop();
     }
 
     void TearDown() override
