@@ -148,18 +148,15 @@ TEST_F(PlayPanelPlaybackTest, SpaceStopsAndStartsAgain)
     EXPECT_FALSE(frame->getMixer()->isStopPhase());
 }
 
-TEST_F(PlayPanelPlaybackTest, NoLoopsNoPlayback)
+TEST_F(PlayPanelPlaybackTest, WithoutLoopsOrWithInvalidLoadSettingsPlayComesBackUp)
 {
     openFrame();
     pressToggle(panel->playToggle, true);
-    EXPECT_FALSE(panel->playToggle->GetValue()) << "the toggle comes back up";
+    EXPECT_FALSE(panel->playToggle->GetValue()) << "no loops";
     EXPECT_FALSE(panel->engineStreamReady);
     EXPECT_EQ(panel->playToggle->GetLabel(), "Play");
-}
 
-TEST_F(PlayPanelPlaybackTest, InvalidLoadSettingsRefuseToPlayWithAWarning)
-{
-    openWithSineLoop();
+    frame->getEngineLoops()->loops.push_back(sineLoop(100.0, 800.0f, 3000.0f, 1200.0f));
     frame->getEngineLoad()->fadeEndRpm = 5000.0f;  // above the loops' 3000
     prompts.acknowledgeMessage();
     pressToggle(panel->playToggle, true);

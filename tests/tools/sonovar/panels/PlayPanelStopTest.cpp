@@ -202,6 +202,10 @@ TEST_F(PlayPanelStopTest, APreviewPlaysToItsEndWithTheCursorOverTheRamp)
 TEST_F(PlayPanelStopTest, APreviewSoundIsLoadedAtItsGain)
 {
     openFrame();
+    EXPECT_FALSE(panel->restartStaticSound()) << "no preview yet";
+    sendCommand(CommandId::PlayStopSource);
+    EXPECT_EQ(panel->staticVoice, nullptr);
+
     const std::string path = writeSound("preview.wav", 4410, kStartValue);
     EXPECT_TRUE(panel->prepareStaticSound(path, -6.0f)) << "the first preview makes its stream and voice";
     EXPECT_NEAR(panel->previewSound->gain, 0.501f, 0.0005f);
@@ -214,14 +218,6 @@ TEST_F(PlayPanelStopTest, APreviewSoundIsLoadedAtItsGain)
     const std::vector<float> left = output->left();
     EXPECT_GT(std::count_if(left.begin(), left.end(), [&](float v) { return std::fabs(v - heard) < 1e-4f; }), 500);
     EXPECT_FALSE(panel->restartStaticSound()) << "it plays already";
-}
-
-TEST_F(PlayPanelStopTest, WithoutAPreviewStreamNothingRestarts)
-{
-    openFrame();
-    EXPECT_FALSE(panel->restartStaticSound());
-    sendCommand(CommandId::PlayStopSource);
-    EXPECT_EQ(panel->staticVoice, nullptr);
 }
 
 TEST_F(PlayPanelStopTest, AFadeTimeThatIsNoTimeBecomes3000)

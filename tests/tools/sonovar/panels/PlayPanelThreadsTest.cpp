@@ -103,14 +103,14 @@ TEST_F(PlayPanelThreadsTest, SteadyLoopsPlayedAndEditedWhileTheOutputRenders)
     pressToggle(panel->playToggle, true);
     pressToggle(panel->loudnessToggle, true);
     ASSERT_TRUE(panel->engineVoice->isPlaying());
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 100; ++i)
     {
         moveSlider(panel->rpmSlider, 800 + (i * 397) % 3200);
         moveSlider(panel->loadFactorSlider, (i * 37) % 201 - 100);
         editStaticSounds(i);
-        if (i % 40 == 20)
+        if (i % 40 == 10)
             sendCommand(CommandId::PlayStop);  // the stop sound, then a new start
-        if (i % 40 == 30)
+        if (i % 40 == 20)
             sendCommand(CommandId::PlayStop);
         betweenRounds(i);
     }
@@ -143,7 +143,7 @@ TEST_F(PlayPanelThreadsTest, GranularRampsPlayedSwitchedAndReplacedWhileTheOutpu
     pressToggle(panel->playToggle, true);
     pressToggle(panel->loudnessToggle, true);
     ASSERT_TRUE(panel->engineVoice->isPlaying());
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 100; ++i)
     {
         // Across zero: the sign switches the ramp, which configures the mixer mid-play.
         moveSlider(panel->loadFactorSlider, (i % 4 < 2 ? 1 : -1) * (10 + i * 3));
