@@ -1,13 +1,16 @@
 #include "sonovar/frame/TessaroFrame.h"
 
+#include "audio/ProcessAudioDevice.h"
 #include "base/FileLogSink.h"
 #include "base/Logger.h"
 #include "base/io/FileUtil.h"
 #include "sonovar/app/AppInfo.h"
 #include "sonovar/frame/CommandIds.h"
 #include "sonovar/panels/LoadSimulationPanel.h"
+#include "sonovar/panels/PlayPanelLight.h"
 #include "sonovar/panels/PreferenceDialog.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
+#include "sonovar/panels/StartStopPanel.h"
 #include "sonovar/update/ApplicationUpdateNotification.h"
 #include "sonovar/views/BottomPanel.h"
 #include "sonovar/views/CentralPanel.h"
@@ -38,6 +41,8 @@ wxBEGIN_EVENT_TABLE(TessaroFrame, wxFrame)
     EVT_MENU(CommandId::ResetOriginalView, TessaroFrame::onResetOriginalView)
     EVT_MENU(CommandId::CopyLoadPoints, TessaroFrame::onCopyLoadPoints)
     EVT_MENU(CommandId::PasteLoadPoints, TessaroFrame::onPasteLoadPoints)
+    EVT_MENU(CommandId::PlayStop, TessaroFrame::onPlayStop)
+    EVT_MENU(CommandId::PlayStopSource, TessaroFrame::onPlayStopSource)
     EVT_CHAR_HOOK(TessaroFrame::onCharHook)
     EVT_CLOSE(TessaroFrame::onClose)
 wxEND_EVENT_TABLE()
@@ -107,6 +112,8 @@ TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, c
     Logger::instance()->log("[%s]\n", m_title.c_str());
     Logger::instance()->log("Log folder: %s\n", userFolder.c_str());
 
+    m_audioDevice = ProcessAudioDevice::instance().get();
+
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0, "status_line");
 
     createSettingsObjects();
@@ -139,8 +146,7 @@ TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, c
     m_autoSaveTimer->startTimer();
 
     updateModeView(m_mode);
-    // The play panel takes the mode (and the mixer its mode from the panel)
-    // here once it exists.
+    m_playPanel->takeFrameMode(m_mode);
 
     m_auiManager.Update();
     Refresh();
@@ -154,6 +160,8 @@ TessaroFrame::~TessaroFrame()
     SendDestroyEvent();
     Unbind(wxEVT_SIZE, &TessaroFrame::onSize, this);
 
+    // Neither stream may be pulled once the mixer and the model it reads are gone.
+    m_playPanel->releaseStreams();
     // The children outlive this destructor; a load panel's text losing the keyboard as
     // the window goes must not reach the settings deleted here.
     m_engineLoadPanel->detach();
@@ -234,7 +242,8 @@ void TessaroFrame::deleteSettingsObjects()
 
 void TessaroFrame::resetAll()
 {
-    // Playback stops here once the play panel exists.
+    // The output thread renders from the model cleared below.
+    m_playPanel->stopAndWait();
 
     m_centralPanel->clearViews();
     m_centralPanel->clearLoopChart();
@@ -248,6 +257,7 @@ void TessaroFrame::resetAll()
     m_bottomPanel->m_grainSpectrumView->m_drawState = FrequencyPanel::DRAW_GRAIN_PLOT;
     m_bottomPanel->m_grainSpectrumView->Refresh();
 
+    m_startStopPanel->reset();
     // The other editor panels reset here as they arrive.
     if (m_granularPanel != nullptr)
         m_granularPanel->resetGranular();
@@ -273,7 +283,7 @@ void TessaroFrame::onQuit(wxCommandEvent&)
 
 void TessaroFrame::onClose(wxCloseEvent& event)
 {
-    // Playback stops here once the play panel exists.
+    m_playPanel->stop();
     resetAll();
     // The configuration file's folder may not exist yet on a fresh account;
     // the toolkit writes the file but does not make its folder.

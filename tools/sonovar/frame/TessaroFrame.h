@@ -16,12 +16,15 @@ class CentralPanel;
 class EngineSoundMixer;
 class FileLogSink;
 class GranularSynthesisSettings;
+class IAudioDevice;
 class IUserPrompts;
 class LoadSimulationPanel;
 class LoadSimulationSettings;
+class PlayPanelLight;
 class PreferenceDialog;
 class PreprocessingPanel;
 class SettingsPanelGranular;
+class StartStopPanel;
 class StaticSoundSettings;
 class SteadyLoopSettings;
 class ToolLogger;
@@ -121,6 +124,9 @@ public:
     PreprocessingPanel* getPreprocessingPanel() const { return m_preprocessingPanel; }
     LoadSimulationPanel* getEngineLoadPanel() const { return m_engineLoadPanel; }
     LoadSimulationPanel* getExhaustLoadPanel() const { return m_exhaustLoadPanel; }
+    PlayPanelLight* getPlayPanel() const { return m_playPanel; }
+    StartStopPanel* getStartStopPanel() const { return m_startStopPanel; }
+    IAudioDevice* getAudioDevice() const { return m_audioDevice; }
     Timer* getAutoSaveTimer() const { return m_autoSaveTimer.get(); }
     PreferenceDialog* getPreferences() const { return m_preferences; }
     ApplicationUpdateNotification* getUpdateNotification() const { return m_updateNotification.get(); }
@@ -132,6 +138,10 @@ public:
     SteadyLoopSettings* getExhaustLoops() const { return m_exhaustLoops.get(); }
     LoadSimulationSettings* getEngineLoad() const { return m_engineLoad.get(); }
     LoadSimulationSettings* getExhaustLoad() const { return m_exhaustLoad.get(); }
+    StaticSoundSettings* getStartSound() const { return m_startSound.get(); }
+    StaticSoundSettings* getStartAlternativeSound() const { return m_startAlternativeSound.get(); }
+    StaticSoundSettings* getStopSound() const { return m_stopSound.get(); }
+    uint32_t* getFadeMaxTimeMs() const { return m_fadeMaxTimeMs.get(); }
     wxFileConfig* getConfig() const { return m_config.get(); }
     wxFileHistory* getFileHistory() const { return m_fileHistory.get(); }
     wxAuiManager& getAuiManager() { return m_auiManager; }
@@ -177,6 +187,8 @@ private:
     void onSize(wxSizeEvent& event);
     void onMode(wxCommandEvent& event);
     void onCharHook(wxKeyEvent& event);
+    void onPlayStop(wxCommandEvent& event);
+    void onPlayStopSource(wxCommandEvent& event);
     void onRestoreWindows(wxCommandEvent& event);
     void onClearLog(wxCommandEvent& event);
     void onPreferences(wxCommandEvent& event);
@@ -214,12 +226,12 @@ private:
     // The views and editor panels. Those whose own classes have not arrived
     // yet are empty panels under their window names, in their place in the layout.
     CentralPanel* m_centralPanel = nullptr;
-    wxPanel* m_playPanel = nullptr;
+    PlayPanelLight* m_playPanel = nullptr;
     SettingsPanelGranular* m_granularPanel = nullptr;
     wxPanel* m_loopPanel = nullptr;
     std::unique_ptr<BottomPanel> m_bottomPanel;
     PreprocessingPanel* m_preprocessingPanel = nullptr;
-    wxPanel* m_startStopPanel = nullptr;
+    StartStopPanel* m_startStopPanel = nullptr;
     wxAuiNotebook* m_granularNotebook = nullptr;
     wxAuiNotebook* m_steadySettingsNotebook = nullptr;
     wxAuiNotebook* m_steadyRightNotebook = nullptr;
@@ -249,6 +261,7 @@ private:
     std::unique_ptr<SteadyLoopSettings> m_exhaustLoops;
     std::unique_ptr<LoadSimulationSettings> m_exhaustLoad;
     std::unique_ptr<uint32_t> m_fadeMaxTimeMs;
+    IAudioDevice* m_audioDevice = nullptr;
     std::unique_ptr<FileLogSink> m_fileLogSink;
     std::unique_ptr<TimerFrame> m_autoSaveTimer;
     bool m_eqCopySource = false;

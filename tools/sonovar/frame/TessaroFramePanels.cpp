@@ -2,15 +2,20 @@
 
 #include "base/Logger.h"
 #include "sonovar/panels/LoadSimulationPanel.h"
+#include "sonovar/panels/PlayPanelLight.h"
 #include "sonovar/panels/PreprocessingPanel.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
+#include "sonovar/panels/StartStopPanel.h"
 #include "sonovar/views/BottomPanel.h"
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
 #include "sonovar/views/WavePanel.h"
 #include "synthesis/EngineSoundMixer.h"
+#include "synthesis/GranularSynthesisSettings.h"
 #include "synthesis/LoadEqualizerPresetsManager.h"
 #include "synthesis/LoadSimulationSettings.h"
+#include "synthesis/StaticSoundSettings.h"
+#include "synthesis/SteadyLoopSettings.h"
 
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
@@ -42,13 +47,17 @@ void TessaroFrame::createPanels()
     m_bottomPanel->createPanes();
     m_centralPanel = new CentralPanel(this, m_accSettings.get(), m_decSettings.get(), m_prompts);
     createPreprocessingPanel();
-    m_startStopPanel = createPagePanel(this, "start_stop_panel");
+    m_startStopPanel = new StartStopPanel(this, m_playPanel, m_startSound.get(), m_startAlternativeSound.get(),
+                                          m_stopSound.get());
+    m_startStopPanel->SetName("start_stop_panel");
+    m_startStopPanel->Hide();
 
     // Links between the panels.
     FrequencyPanel* spectrumView = m_centralPanel->m_spectrumView;
     spectrumView->m_grainViews = m_bottomPanel.get();
     m_preprocessingPanel->setCentralPanel(m_centralPanel);
     spectrumView->m_maxFrequencyText = m_preprocessingPanel->m_maxFrequencyText;
+    m_playPanel->setCentralPanel(m_centralPanel);
     if (m_granularPanel != nullptr)
     {
         m_granularPanel->setCentralPanel(m_centralPanel);
@@ -71,7 +80,23 @@ void TessaroFrame::createPreprocessingPanel()
 
 void TessaroFrame::createPlayPanel()
 {
-    m_playPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "play_panel");
+    PlayPanelModel model;
+    model.accSettings = m_accSettings.get();
+    model.decSettings = m_decSettings.get();
+    model.engineLoops = m_engineLoops.get();
+    model.startSound = m_startSound.get();
+    model.startAlternativeSound = m_startAlternativeSound.get();
+    model.stopSound = m_stopSound.get();
+    model.engineLoad = m_engineLoad.get();
+    model.exhaustLoad = m_exhaustLoad.get();
+    model.exhaustLoops = m_exhaustLoops.get();
+    model.fadeMaxTimeMs = m_fadeMaxTimeMs.get();
+    model.mixer = m_mixer.get();
+    m_playPanel = new PlayPanelLight(this, model, m_prompts);
+    m_playPanel->createControls();
+    m_playPanel->takeFrameMode(m_mode);
+    m_playPanel->SetName("play_panel");
+    m_playPanel->setAudioDevice(m_audioDevice);
 }
 
 wxScrolledWindow* TessaroFrame::createLoadScroll(const wxString& scrollName)
@@ -129,7 +154,8 @@ void TessaroFrame::createSettingsPanel()
             "Error: TessaroFrame::createSettingsPanel: Cannot set the Settings Panel, Play Panel does not exist.\n");
         return;
     }
-    m_granularPanel = new SettingsPanelGranular(this, m_accSettings.get(), m_decSettings.get(), m_prompts);
+    m_granularPanel =
+        new SettingsPanelGranular(this, m_playPanel, m_accSettings.get(), m_decSettings.get(), m_prompts);
     m_granularPanel->createControls();
     m_granularPanel->SetName("settings_granular");
     m_granularPanel->Hide();
