@@ -133,9 +133,13 @@ void TessaroFrame::applyRuntimeSettingsToPanel(GranularSynthesisSettings* settin
     m_granularPanel->showRampFile(rampType, settings->sourceFileName, settings->formatText);
     wxSpinCtrl* window = m_granularPanel->getWindowGrainsControl(rampType);
     wxSpinCtrl* fade = m_granularPanel->getFadeSamplesControl(rampType);
-    fade->SetValue(settings->crossfade > 0 ? settings->crossfade : 20);
-    m_granularPanel->onSetRuntimeValuesAcc(window, fade);
-    window->SetValue(settings->windowSize >= 0 ? settings->windowSize : 3);
+    // Both values are taken from the ramp before either control writes its row
+    // back: the write takes both controls, and the window control still shows
+    // the previous project's value.
+    const int crossfade = settings->crossfade > 0 ? settings->crossfade : 20;
+    const int windowSize = settings->windowSize >= 0 ? settings->windowSize : 3;
+    fade->SetValue(crossfade);
+    window->SetValue(windowSize);
     m_granularPanel->onSetRuntimeValuesAcc(window, fade);
 }
 

@@ -6,10 +6,19 @@
 #include "sonovar/frame/TessaroFrame.h"
 #include "sonovar/panels/LoadSimulationPanel.h"
 #include "sonovar/panels/PlayPanelLight.h"
+#include "sonovar/panels/PreprocessingPanel.h"
+#include "sonovar/panels/SettingsPanelGranular.h"
+#include "sonovar/panels/StartStopPanel.h"
+#include "sonovar/views/CentralPanel.h"
+#include "sonovar/views/WavePanel.h"
+#include "synthesis/StaticSoundSettings.h"
 #include "sonovar/views/ToolLogger.h"
 #include "synthesis/LoadSimulationSettings.h"
 
 #include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/filepicker.h>
+#include <wx/spinctrl.h>
 #include <wx/filedlg.h>
 #include <wx/filehistory.h>
 #include <wx/slider.h>
@@ -412,4 +421,55 @@ TEST_F(ProjectCommandsTest, AnImportThatCannotWriteSaysWhat)
     sendCommand(CommandId::ImportRuntimeData);
     EXPECT_EQ(record(5).text.utf8_string(), broken + "\nError importing file. \nSee Log for details.");
     EXPECT_EQ(frame->getProjectPath(), before);
+}
+
+TEST_F(ProjectCommandsTest, AGranularProjectFillsTheRampRowsTheViewsAndTheStartStopPage)
+{
+    ProjectData written;
+    written.fadeMaxTimeMs = 150;
+    const std::string accWav = writeSineLoopWav(folders->file("acc.wav"), 80.0);
+    ASSERT_TRUE(written.acceleration.loadSource(accWav));
+    written.acceleration.crossfade = 0;
+    written.acceleration.windowSize = 5;
+    written.acceleration.fftWindowSize = 4096;
+    ASSERT_TRUE(written.deceleration.loadSource(writeSineLoopWav(folders->file("dec.wav"), 90.0)));
+    written.deceleration.crossfade = 30;
+    written.deceleration.fftWindowSize = 4096;
+    ASSERT_TRUE(written.start.readSoundFile(writeSineLoopWav(folders->file("start.wav"), 300.0)));
+    written.start.gain = 0.5f;
+    written.start.fadeMs = 20;  // within the 33 ms sound
+    written.start.rpm = 900;
+    written.start.useEqualPowerFade = true;
+    const std::string project = folders->file("granular.kvtp");
+    ASSERT_TRUE(writeKVTP(project, written));
+
+    frame = openMainFrame();
+    sendCommand(CommandId::ModeGranular);
+    prompts.answerFiles({wxString::FromUTF8(project)});
+    sendCommand(CommandId::Open);
+    ASSERT_EQ(frame->getProjectPath(), project);
+
+    SettingsPanelGranular* ramps = frame->getGranularPanel();
+    EXPECT_EQ(ramps->getCurrentFile(0), accWav);
+    EXPECT_EQ(ramps->getRampPicker(0)->GetPath().utf8_string(), accWav);
+    EXPECT_FALSE(ramps->getInfoText(0)->GetValue().empty());
+    EXPECT_EQ(ramps->getFadeSamplesControl(0)->GetValue(), 20) << "no crossfade shows the default";
+    EXPECT_EQ(ramps->getWindowGrainsControl(0)->GetValue(), 5);
+    EXPECT_EQ(frame->getAccSettings()->windowSize, 5) << "the loaded window size stays";
+    EXPECT_EQ(ramps->getFadeSamplesControl(1)->GetValue(), 30);
+    EXPECT_EQ(frame->getPreprocessingPanel()->m_fftSizeChoice->GetStringSelection(), "4096");
+    EXPECT_EQ(frame->getCentralPanel()->m_waveView->m_samples.size(), 5513u) << "the ramp in the views";
+    EXPECT_NE(frame->getPlayPanel()->previewSound->oggData.get() != nullptr ||
+                  frame->getPlayPanel()->previewSound->pcmData.get() != nullptr,
+              false)
+        << "the ramp is the preview sound";
+
+    StartStopPanel::Section& start = frame->getStartStopPanel()->getSection(StartStopPanel::kStart);
+    EXPECT_EQ(start.volumeSlider->GetValue(), -6);
+    EXPECT_EQ(start.fadeText->GetValue(), "20");
+    // The start RPM as the page holds it to the play panel's range.
+    EXPECT_EQ(start.rpmText->GetValue(), std::to_string(frame->getStartSound()->rpm));
+    EXPECT_TRUE(start.equalPowerCheckbox->GetValue());
+    EXPECT_EQ(frame->getStartSound()->gain, 0.5f) << "showing the gain leaves it as it is";
+    EXPECT_EQ(frame->getPlayPanel()->fadeText->GetValue(), "150");
 }
