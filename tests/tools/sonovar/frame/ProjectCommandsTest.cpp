@@ -353,6 +353,7 @@ TEST_F(ProjectCommandsTest, ImportWritesTheSoundsAndANewProjectBesideTheRuntimeF
     ASSERT_EQ(imported->engineLoops.loops.size(), 2u);
     EXPECT_EQ(imported->engineLoops.loops[0].rpmRoot, 1500.7f);
     EXPECT_EQ(imported->start.rpm, 900);
+    screenshot(frame, "imported");
 
     // Again: each existing file is asked about; an auto-save tick while the
     // question is open writes nothing over the project of the first import.
