@@ -27,7 +27,8 @@
 
 void TessaroFrame::resetBeforeLoad()
 {
-    // The output thread renders from the model that the load replaces.
+    // The output thread renders from the model that the load replaces: reset
+    // returns only once no render call can reach it (stopAndWait).
     m_playPanel->stop();
     m_playPanel->reset();
 
