@@ -6,7 +6,9 @@
 #include "sonovar/app/AppInfo.h"
 #include "sonovar/frame/CommandIds.h"
 #include "sonovar/panels/PreferenceDialog.h"
+#include "sonovar/panels/SettingsExhaustPanel.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
+#include "sonovar/panels/SettingsPanelLoop.h"
 #include "sonovar/views/BottomPanel.h"
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
@@ -230,6 +232,10 @@ void TessaroFrame::resetAll()
     // The other editor panels reset here as they arrive.
     if (m_granularPanel != nullptr)
         m_granularPanel->resetGranular();
+    if (m_loopPanel != nullptr)
+        m_loopPanel->reset();
+    if (m_exhaustPanel != nullptr)
+        m_exhaustPanel->reset();
 
     refreshModeView();
 

@@ -17,7 +17,9 @@ class GranularSynthesisSettings;
 class IUserPrompts;
 class LoadSimulationSettings;
 class PreferenceDialog;
+class SettingsExhaustPanel;
 class SettingsPanelGranular;
+class SettingsPanelLoop;
 class StaticSoundSettings;
 class SteadyLoopSettings;
 class ToolLogger;
@@ -95,6 +97,8 @@ public:
     CentralPanel* getCentralPanel() const { return m_centralPanel; }
     BottomPanel* getBottomPanel() const { return m_bottomPanel.get(); }
     SettingsPanelGranular* getGranularPanel() const { return m_granularPanel; }
+    SettingsPanelLoop* getLoopPanel() const { return m_loopPanel; }
+    SettingsExhaustPanel* getExhaustPanel() const { return m_exhaustPanel; }
     Timer* getAutoSaveTimer() const { return m_autoSaveTimer.get(); }
     PreferenceDialog* getPreferences() const { return m_preferences; }
     ToolLogger* getLogView() const { return m_logView; }
@@ -168,7 +172,7 @@ private:
     CentralPanel* m_centralPanel = nullptr;
     wxPanel* m_playPanel = nullptr;
     SettingsPanelGranular* m_granularPanel = nullptr;
-    wxPanel* m_loopPanel = nullptr;
+    SettingsPanelLoop* m_loopPanel = nullptr;
     std::unique_ptr<BottomPanel> m_bottomPanel;
     wxPanel* m_preprocessingPanel = nullptr;
     wxPanel* m_startStopPanel = nullptr;
@@ -179,7 +183,7 @@ private:
     wxPanel* m_engineLoadPanel = nullptr;
     wxScrolledWindow* m_exhaustLoadScroll = nullptr;
     wxPanel* m_exhaustLoadPanel = nullptr;
-    wxPanel* m_exhaustPanel = nullptr;
+    SettingsExhaustPanel* m_exhaustPanel = nullptr;
     std::unique_ptr<wxFileHistory> m_fileHistory;
     wxMenu* m_harmonicLinesMenu = nullptr;
     wxMenu* m_moveHarmonicMenu = nullptr;

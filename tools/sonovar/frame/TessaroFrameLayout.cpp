@@ -2,7 +2,9 @@
 
 #include "sonovar/frame/CommandIds.h"
 #include "sonovar/frame/PaneSizes.h"
+#include "sonovar/panels/SettingsExhaustPanel.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
+#include "sonovar/panels/SettingsPanelLoop.h"
 #include "sonovar/views/BottomPanel.h"
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"

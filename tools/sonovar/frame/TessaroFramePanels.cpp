@@ -1,7 +1,9 @@
 #include "sonovar/frame/TessaroFrame.h"
 
 #include "base/Logger.h"
+#include "sonovar/panels/SettingsExhaustPanel.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
+#include "sonovar/panels/SettingsPanelLoop.h"
 #include "sonovar/views/BottomPanel.h"
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
@@ -40,6 +42,8 @@ void TessaroFrame::createPanels()
     m_startStopPanel = createPagePanel(this, "start_stop_panel");
 
     // Links between the panels.
+    if (m_loopPanel != nullptr)
+        m_loopPanel->setCentralPanel(m_centralPanel);
     FrequencyPanel* spectrumView = m_centralPanel->m_spectrumView;
     spectrumView->m_grainViews = m_bottomPanel.get();
     if (m_granularPanel != nullptr)
@@ -85,7 +89,9 @@ void TessaroFrame::createLoadExhaustPanel()
 
 void TessaroFrame::createExhaustSettingsPanel()
 {
-    m_exhaustPanel = createPagePanel(this, "settings_panel_exhaust");
+    m_exhaustPanel = new SettingsExhaustPanel(this, m_exhaustLoops.get(), m_prompts);
+    m_exhaustPanel->SetName("settings_panel_exhaust");
+    m_exhaustPanel->Hide();
 }
 
 void TessaroFrame::createSettingsPanel()
@@ -100,5 +106,8 @@ void TessaroFrame::createSettingsPanel()
     m_granularPanel->createControls();
     m_granularPanel->SetName("settings_granular");
     m_granularPanel->Hide();
-    m_loopPanel = createPagePanel(this, "settings_loop");
+    // The play panel goes in here once it has its own class.
+    m_loopPanel = new SettingsPanelLoop(this, nullptr, m_engineLoops.get(), m_prompts);
+    m_loopPanel->SetName("settings_loop");
+    m_loopPanel->Hide();
 }

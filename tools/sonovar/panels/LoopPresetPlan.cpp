@@ -6,6 +6,14 @@
 
 namespace
 {
+PresetAction invalidRow(int row)
+{
+    PresetAction action;
+    action.kind = PresetAction::InvalidRow;
+    action.row = row;
+    return action;
+}
+
 PresetAction setText(PresetAction::Kind kind, int row, double value)
 {
     PresetAction action;
@@ -39,19 +47,14 @@ bool rootFits(double root)
 PresetPlan planPresetRpms(const std::vector<PresetRowInput>& rows)
 {
     PresetPlan plan;
-    if (rows.empty() || !rows[0].hasFile || rows[0].rpmRootText.empty())
+    if (rows.empty() || !rows[0].hasFile || rows[0].rpmRootText.empty() ||
+        !rootFits(readRpmText(rows[0].rpmRootText)))
     {
         plan.outcome = PresetPlan::InvalidRow0;
-        plan.invalidRows.push_back(0);
+        plan.actions.push_back(invalidRow(0));
         return plan;
     }
     const double firstRoot = readRpmText(rows[0].rpmRootText);
-    if (!rootFits(firstRoot))
-    {
-        plan.outcome = PresetPlan::RootTooLarge;
-        plan.invalidRows.push_back(0);
-        return plan;
-    }
     // The texts are what the rows show: Min and Max are read back as written.
     std::vector<double> minShown(rows.size(), 0.0);
     minShown[0] = std::trunc(firstRoot);
@@ -63,7 +66,7 @@ PresetPlan planPresetRpms(const std::vector<PresetRowInput>& rows)
     {
         if (!rows[row - 1].hasFile)
         {
-            plan.invalidRows.push_back(row);
+            plan.actions.push_back(invalidRow(row));
             break;
         }
         const double previousRoot = readRpmText(rows[row - 1].rpmRootText);
@@ -71,7 +74,7 @@ PresetPlan planPresetRpms(const std::vector<PresetRowInput>& rows)
         if (!rootFits(root))
         {
             plan.outcome = PresetPlan::RootTooLarge;
-            plan.invalidRows.push_back(row);
+            plan.actions.push_back(invalidRow(row));
             return plan;
         }
         minShown[row] = std::trunc(previousRoot + 10.0);

@@ -26,6 +26,7 @@ struct PresetAction
         SetRpmMin,  // the row's RPM Min text becomes value
         SetRpmMax,  // the row's RPM Max text becomes value
         AddLoop,    // the row's loop goes into the list; a failure ends the preset
+        InvalidRow, // logged as "onPresetRPMLoops: Invalid row %d"
     };
     Kind kind = AddLoop;
     int row = 0;
@@ -43,15 +44,14 @@ struct PresetPlan
 {
     enum Outcome
     {
-        Complete,     // every action ran; the last one adds the last row
-        InvalidRow0,  // row 0 has no file or no root: nothing is done
-        Overlap,      // a row's range would end below its Min: stop after the actions
-        RootTooLarge, // a root outside the 32-bit range: stop after the actions
+        Complete,     // the last action adds the last row
+        InvalidRow0,  // row 0 has no file, no root or a root beyond 32 bits: the list stays as it is
+        Overlap,      // a row's range would end below its Min: the preset stops after the actions
+        RootTooLarge, // a later root beyond 32 bits: the preset stops after the actions
     };
     Outcome outcome = Complete;
+    // Run in order once the list is emptied (except for InvalidRow0, which only logs).
     std::vector<PresetAction> actions;
-    // Rows logged as invalid on the way ("onPresetRPMLoops: Invalid row %d").
-    std::vector<int> invalidRows;
     // Overlap: the Min and the Max that do not make a range.
     double overlapMin = 0.0;
     double overlapMax = 0.0;
@@ -60,6 +60,8 @@ struct PresetPlan
 // The preset's actions for the rows. Rows 1, 2, ... take part while their
 // root text is not empty and not 0; a row whose previous row has no file ends
 // the scan (it is logged as invalid and the previous row is taken as the last).
+// A root whose range would leave the 32-bit ints (root +- 10) counts as an
+// invalid row that stops the preset.
 // The actions are listed as if every loop were added; the panel stops at the
 // first AddLoop that fails.
 PresetPlan planPresetRpms(const std::vector<PresetRowInput>& rows);

@@ -114,3 +114,14 @@ std::vector<LoopRebuildStep> planLoopRebuild(const std::vector<LoopRowInput>& ro
     }
     return steps;
 }
+
+int scanPreviewToggles(const std::vector<bool>& pressed, const std::vector<bool>& hasFile,
+                       const std::function<bool(int)>& start)
+{
+    for (size_t row = 0; row < pressed.size() && row < hasFile.size(); ++row)
+    {
+        if (pressed[row] && hasFile[row] && start(static_cast<int>(row)))
+            return static_cast<int>(row);
+    }
+    return -1;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,3 +75,10 @@ struct LoopRebuildStep
 // previous row holds by then (a row without a file has had its texts emptied,
 // which read as 0). The first failing check ends the list with InvalidRow.
 std::vector<LoopRebuildStep> planLoopRebuild(const std::vector<LoopRowInput>& rows);
+
+// The row preview's scan of the six Play toggles, in row order: the first
+// pressed toggle whose row has a file and whose sound starts (start(row) is
+// true) wins; pressed rows without a file or whose sound does not start are
+// passed over. The winning row, or -1.
+int scanPreviewToggles(const std::vector<bool>& pressed, const std::vector<bool>& hasFile,
+                       const std::function<bool(int)>& start);

@@ -25,6 +25,8 @@ std::string describe(const PresetPlan& plan)
             text += "min" + row + "=" + formatRpmText(a.value) + " ";
         else if (a.kind == PresetAction::SetRpmMax)
             text += "max" + row + "=" + formatRpmText(a.value) + " ";
+        else if (a.kind == PresetAction::InvalidRow)
+            text += "invalid" + row + " ";
         else
             text += std::string(a.last ? "last" : "add") + row + "(" + formatRpmText(a.rpmMin) + "-" +
                     formatRpmText(a.rpmMax) + "@" + formatRpmText(a.rpmRoot) + ") ";
@@ -40,7 +42,6 @@ TEST(LoopPresetPlanTest, NeighbouringRangesOverlapBetweenTheRoots)
     EXPECT_EQ(plan.outcome, PresetPlan::Complete);
     EXPECT_EQ(describe(plan), "min0=1000 min1=1010 max0=1990 add0(1000-1990@1000) "
                               "min2=2010 max1=2990 add1(1010-2990@2000) max2=3000 last2(2010-3000@3000) ");
-    EXPECT_TRUE(plan.invalidRows.empty());
 }
 
 TEST(LoopPresetPlanTest, RangesThatWouldNotReachTheirMinStopThePreset)
@@ -71,8 +72,7 @@ TEST(LoopPresetPlanTest, RowZeroNeedsAFileAndARoot)
     {
         const PresetPlan plan = planPresetRpms({first, row(true, "2000")});
         EXPECT_EQ(plan.outcome, PresetPlan::InvalidRow0);
-        EXPECT_TRUE(plan.actions.empty());
-        EXPECT_EQ(plan.invalidRows, std::vector<int>{0});
+        EXPECT_EQ(describe(plan), "invalid0 ");
     }
 }
 
@@ -82,19 +82,17 @@ TEST(LoopPresetPlanTest, ARowWithoutAFileEndsTheScanAndIsTakenAsTheLast)
     // whose loop cannot load.
     const PresetPlan plan = planPresetRpms({row(true, "1000"), row(false, "2000"), row(true, "3000")});
     EXPECT_EQ(plan.outcome, PresetPlan::Complete);
-    EXPECT_EQ(plan.invalidRows, std::vector<int>{2});
-    EXPECT_EQ(describe(plan), "min0=1000 min1=1010 max0=1990 add0(1000-1990@1000) max1=2000 last1(1010-2000@2000) ");
+    EXPECT_EQ(describe(plan),
+              "min0=1000 min1=1010 max0=1990 add0(1000-1990@1000) invalid2 max1=2000 last1(1010-2000@2000) ");
 }
 
 TEST(LoopPresetPlanTest, RootsWhoseRangesLeave32BitsStopThePresetAsAnInvalidRow)
 {
     PresetPlan plan = planPresetRpms({row(true, "3000000000"), row(true, "2000")});
-    EXPECT_EQ(plan.outcome, PresetPlan::RootTooLarge);
-    EXPECT_TRUE(plan.actions.empty());
-    EXPECT_EQ(plan.invalidRows, std::vector<int>{0});
+    EXPECT_EQ(plan.outcome, PresetPlan::InvalidRow0);
+    EXPECT_EQ(describe(plan), "invalid0 ");
 
     plan = planPresetRpms({row(true, "1000"), row(true, "2000"), row(true, "2147483647")});
     EXPECT_EQ(plan.outcome, PresetPlan::RootTooLarge);
-    EXPECT_EQ(plan.invalidRows, std::vector<int>{2});
-    EXPECT_EQ(describe(plan), "min0=1000 min1=1010 max0=1990 add0(1000-1990@1000) ");
+    EXPECT_EQ(describe(plan), "min0=1000 min1=1010 max0=1990 add0(1000-1990@1000) invalid2 ");
 }
