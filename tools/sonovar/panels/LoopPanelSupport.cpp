@@ -1,7 +1,7 @@
 #include "sonovar/panels/LoopPanelSupport.h"
 
 #include "sonovar/frame/TessaroFrame.h"
-#include "sonovar/panels/LoopFileImport.h"
+#include "sonovar/panels/logic/LoopFileImport.h"
 #include "synthesis/EngineSoundMixer.h"
 
 #include <wx/filedlg.h>

@@ -2,10 +2,10 @@
 
 #include "base/Logger.h"
 #include "sonovar/panels/GainSlider.h"
-#include "sonovar/panels/LoopFileImport.h"
+#include "sonovar/panels/logic/LoopFileImport.h"
 #include "sonovar/panels/LoopPanelSupport.h"
-#include "sonovar/panels/LoopPresetPlan.h"
-#include "sonovar/panels/LoopRowRules.h"
+#include "sonovar/panels/logic/LoopPresetPlan.h"
+#include "sonovar/panels/logic/LoopRowRules.h"
 #include "sonovar/prompts/IUserPrompts.h"
 #include "synthesis/SteadyLoopSettings.h"
 

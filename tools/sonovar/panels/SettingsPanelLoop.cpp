@@ -2,7 +2,7 @@
 
 #include "sonovar/panels/GainSlider.h"
 #include "sonovar/panels/LoopPanelSupport.h"
-#include "sonovar/panels/LoopRowRules.h"
+#include "sonovar/panels/logic/LoopRowRules.h"
 #include "synthesis/SteadyLoopSettings.h"
 
 #include <wx/button.h>

@@ -1,10 +1,10 @@
 #include "sonovar/panels/SettingsPanelLoop.h"
 
 #include "base/Logger.h"
-#include "sonovar/panels/LoopFileImport.h"
+#include "sonovar/panels/logic/LoopFileImport.h"
 #include "sonovar/panels/LoopPanelSupport.h"
-#include "sonovar/panels/LoopPresetPlan.h"
-#include "sonovar/panels/LoopRowRules.h"
+#include "sonovar/panels/logic/LoopPresetPlan.h"
+#include "sonovar/panels/logic/LoopRowRules.h"
 #include "sonovar/panels/NumberText.h"
 #include "synthesis/SteadyLoopSettings.h"
 

@@ -1,8 +1,6 @@
 #include "sonovar/panels/SettingsPanelLoop.h"
 
-#include "base/Logger.h"
-#include "sonovar/panels/LoopEstimate.h"
-#include "sonovar/panels/LoopRowRules.h"
+#include "sonovar/panels/logic/LoopEstimate.h"
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
 #include "synthesis/SteadyLoopSettings.h"
@@ -15,23 +13,13 @@ void SettingsPanelLoop::findFundamentalFrequencySteadySound()
 {
     if (m_centralPanel == nullptr || m_loops == nullptr || m_loops->loops.empty())
         return;
-    FFTUtil& fft = m_centralPanel->m_spectrumView->m_fft;
-    std::vector<float> samples;
-    std::vector<float> magnitudes;
-    const std::vector<LoopRowWidgets>& table = loopRowWidgets();
-    for (size_t i = 0; i < m_loops->loops.size() && i < table.size(); ++i)
+    std::vector<LoopRowWidgets>& table = loopRowWidgets();
+    const std::vector<std::string> texts =
+        estimateLoopFundamentals(m_centralPanel->m_spectrumView->m_fft, m_loops->loops, table.size());
+    for (size_t i = 0; i < texts.size(); ++i)
     {
-        const LoopData& loop = m_loops->loops[i];
-        if (!loopSamplesForEstimate(loop, samples))
-            continue;
-        if (samples.empty())
-        {
-            Logger::instance()->log("FFTUtil::findFundamentalFrequencySteadySound: Empty input\n");
-            continue;
-        }
-        const HarmonicChoice choice = chooseHarmonicOrder(loopPeakFrequency(fft, samples, magnitudes), loop.rpmRoot);
-        if (loop.rpmMin <= static_cast<float>(choice.rpm) && static_cast<float>(choice.rpm) <= loop.rpmMax)
-            table[i].estimateText->ChangeValue(formatEstimate(choice.f0, choice.rpm));
+        if (!texts[i].empty())
+            table[i].estimateText->ChangeValue(wxString::FromUTF8(texts[i]));
     }
 }
 

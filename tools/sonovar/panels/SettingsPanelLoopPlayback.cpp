@@ -1,6 +1,6 @@
 #include "sonovar/panels/SettingsPanelLoop.h"
 
-#include "sonovar/panels/LoopRowRules.h"
+#include "sonovar/panels/logic/LoopRowRules.h"
 #include "synthesis/SteadyLoopSettings.h"
 
 #include <wx/slider.h>

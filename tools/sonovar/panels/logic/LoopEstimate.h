@@ -36,6 +36,12 @@ struct HarmonicChoice
 // root; when none is, the closest one (the lowest order on ties).
 HarmonicChoice chooseHarmonicOrder(float peakFrequency, float rpmRoot);
 
+// The estimate texts of the first rowCount loops, in list order: "" where a
+// loop cannot be read again or its estimate lies outside its RPM range (the
+// row keeps what it shows). A loop whose samples come out empty is logged.
+// The transforms run on fft, which keeps its plan between loops of one size.
+std::vector<std::string> estimateLoopFundamentals(FFTUtil& fft, const std::vector<LoopData>& loops, size_t rowCount);
+
 // The estimate as the row shows it: f0 with two decimals, "/", the RPM
 // ("12.50/1500").
 std::string formatEstimate(float f0, int rpm);

@@ -1,6 +1,6 @@
-#include "sonovar/panels/LoopPresetPlan.h"
+#include "sonovar/panels/logic/LoopPresetPlan.h"
 
-#include "sonovar/panels/LoopRowRules.h"
+#include "sonovar/panels/logic/LoopRowRules.h"
 
 #include <gtest/gtest.h>
 

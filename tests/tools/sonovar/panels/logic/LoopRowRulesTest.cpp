@@ -1,4 +1,4 @@
-#include "sonovar/panels/LoopRowRules.h"
+#include "sonovar/panels/logic/LoopRowRules.h"
 
 #include "support/CapturedLog.h"
 

@@ -1,4 +1,4 @@
-#include "sonovar/panels/LoopRowRules.h"
+#include "sonovar/panels/logic/LoopRowRules.h"
 
 #include "base/Logger.h"
 #include "synthesis/SteadyLoopSettings.h"

@@ -1,6 +1,7 @@
-#include "sonovar/panels/LoopEstimate.h"
+#include "sonovar/panels/logic/LoopEstimate.h"
 
-#include "sonovar/panels/LoopRowRules.h"
+#include "base/Logger.h"
+#include "sonovar/panels/logic/LoopRowRules.h"
 #include "synthesis/FFTUtil.h"
 #include "synthesis/LoopData.h"
 #include "synthesis/RecordingLoader.h"
@@ -78,4 +79,28 @@ std::string formatEstimate(float f0, int rpm)
     char text[64];
     std::snprintf(text, sizeof(text), "%.2f/%d", static_cast<double>(f0), rpm);
     return text;
+}
+
+std::vector<std::string> estimateLoopFundamentals(FFTUtil& fft, const std::vector<LoopData>& loops, size_t rowCount)
+{
+    std::vector<std::string> texts;
+    std::vector<float> samples;
+    std::vector<float> magnitudes;
+    for (size_t i = 0; i < loops.size() && i < rowCount; ++i)
+    {
+        texts.emplace_back();
+        const LoopData& loop = loops[i];
+        if (!loopSamplesForEstimate(loop, samples))
+            continue;
+        if (samples.empty())
+        {
+            Logger::instance()->log("FFTUtil::findFundamentalFrequencySteadySound: Empty input\n");
+            continue;
+        }
+        const HarmonicChoice choice = chooseHarmonicOrder(loopPeakFrequency(fft, samples, magnitudes), loop.rpmRoot);
+        const float rpm = static_cast<float>(choice.rpm);
+        if (loop.rpmMin <= rpm && rpm <= loop.rpmMax)
+            texts.back() = formatEstimate(choice.f0, choice.rpm);
+    }
+    return texts;
 }

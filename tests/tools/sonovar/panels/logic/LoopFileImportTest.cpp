@@ -1,4 +1,4 @@
-#include "sonovar/panels/LoopFileImport.h"
+#include "sonovar/panels/logic/LoopFileImport.h"
 
 #include <gtest/gtest.h>
 

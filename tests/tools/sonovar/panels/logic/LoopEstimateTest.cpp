@@ -1,5 +1,6 @@
-#include "sonovar/panels/LoopEstimate.h"
+#include "sonovar/panels/logic/LoopEstimate.h"
 
+#include "support/CapturedLog.h"
 #include "synthesis/FFTUtil.h"
 #include "synthesis/LoopData.h"
 
@@ -85,4 +86,38 @@ TEST(LoopEstimateTest, PcmLoopsAreReadFromMemoryAtOneOver32768)
     ogg.format = 1;
     ogg.name = "/nonexistent/loop.ogg";
     EXPECT_FALSE(loopSamplesForEstimate(ogg, samples)) << "an Ogg loop that cannot be read again";
+}
+
+TEST(LoopEstimateTest, EachLoopWithARowGetsItsTextOrKeepsItsOwn)
+{
+    // 0.5 s of 100 Hz: 22050 samples padded to 32768; the peak bin 74 is
+    // 99.59 Hz, whose 8th part is 1493 RPM.
+    const auto sine = [](uint32_t count) {
+        LoopData loop;
+        loop.numSamples = count;
+        loop.pcmData.reset(new int16_t[count]);
+        for (uint32_t i = 0; i < count; ++i)
+            loop.pcmData[i] = static_cast<int16_t>(std::lround(16000.0 * std::sin(2.0 * M_PI * 100.0 * i / 44100.0)));
+        return loop;
+    };
+    std::vector<LoopData> loops;
+    loops.push_back(sine(22050));
+    loops.back().rpmRoot = 1500.0f;
+    loops.back().rpmMin = 1400.0f;
+    loops.back().rpmMax = 1600.0f;
+    loops.push_back(sine(22050));
+    loops.back().rpmRoot = 1500.0f;
+    loops.back().rpmMin = 1500.0f;  // 1493 lies outside
+    loops.back().rpmMax = 1600.0f;
+    loops.push_back(sine(0));  // no samples
+    loops.back().rpmMax = 1600.0f;
+    loops.push_back(sine(22050));
+    loops.back().rpmRoot = 1500.0f;
+    loops.back().rpmMax = 1600.0f;
+
+    FFTUtil fft;
+    CapturedLog log;
+    EXPECT_EQ(estimateLoopFundamentals(fft, loops, 3), (std::vector<std::string>{"12.45/1493", "", ""}))
+        << "the fourth loop has no row";
+    EXPECT_EQ(log.logged, "FFTUtil::findFundamentalFrequencySteadySound: Empty input\n");
 }
