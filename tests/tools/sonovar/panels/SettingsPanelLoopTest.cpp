@@ -4,6 +4,7 @@
 
 #include "sonovar/frame/TessaroFrame.h"
 #include "sonovar/panels/LoopRowWidgets.h"
+#include "sonovar/panels/SettingsExhaustPanel.h"
 #include "sonovar/panels/SettingsPanelLoop.h"
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
@@ -365,11 +366,25 @@ TEST_F(SettingsPanelLoopTest, CrossPointsShapeTheLoopsAndTheChart)
     EXPECT_TRUE(spectrumView()->m_loopChartDirty || spectrumView()->m_loopChartBitmap.IsOk());
 }
 
-TEST_F(SettingsPanelLoopTest, TheFramesResetEmptiesRowsAndList)
+TEST_F(SettingsPanelLoopTest, TheFramesResetEmptiesRowsAndListsOfBothPanels)
 {
     threeLoops();
+    SettingsExhaustPanel* exhaust = frame->getExhaustPanel();
+    ASSERT_NE(exhaust, nullptr);
+    EXPECT_EQ(exhaust->GetName(), "settings_panel_exhaust");
+    const ExhaustRowWidgets& exhaustRow = exhaust->getRow(0);
+    exhaustRow.filePicker->SetPath(wxString::FromUTF8(folders->file("a.wav")));
+    exhaustRow.rpmRootText->ChangeValue("1000");
+    exhaustRow.rpmMinText->ChangeValue("900");
+    typeAndLeave(exhaustRow.rpmMaxText, "1200");
+    ASSERT_EQ(frame->getExhaustLoops()->loops.size(), 1u);
+
     frame->resetAll();
     EXPECT_TRUE(loops->loops.empty());
+    EXPECT_TRUE(frame->getExhaustLoops()->loops.empty());
+    EXPECT_EQ(exhaustRow.filePicker->GetPath(), "");
+    EXPECT_EQ(exhaustRow.rpmRootText->GetValue(), "");
+    EXPECT_EQ(exhaustRow.rpmMaxText->GetValue(), "");
     for (int r = 0; r < 6; ++r)
     {
         EXPECT_EQ(texts(r), " -");

@@ -157,3 +157,33 @@ TEST(LoopRowRulesTest, AnRpmTextOf32BitsOrMoreFailsItsRow)
     EXPECT_EQ(describe(planLoopRebuild({row("a.wav", "1000", "99999999999", "1000")})), "0:invalid ");
     EXPECT_EQ(log.errors, "Error: Invalid RPMs: Must be below 2147483648.\n");
 }
+
+TEST(LoopRowRulesTest, ThePreviewSoundsTheFirstPressedRowThatStarts)
+{
+    const struct
+    {
+        std::vector<bool> pressed;
+        std::vector<bool> hasFile;
+        std::vector<bool> starts;
+        int expected;
+        std::vector<int> tried;
+    } cases[] = {
+        // A lower row pressed while an upper one still is: the upper one sounds.
+        {{false, true, false, true}, {true, true, true, true}, {true, true, true, true}, 1, {1}},
+        // Rows without a file and sounds that do not start are passed over.
+        {{true, true, true, false}, {false, true, true, true}, {true, false, true, true}, 2, {1, 2}},
+        // Nothing pressed: nothing sounds.
+        {{false, false, false}, {true, true, true}, {true, true, true}, -1, {}},
+        {{true, false}, {true, true}, {false, true}, -1, {0}},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<int> tried;
+        const int row = scanPreviewToggles(c.pressed, c.hasFile, [&](int r) {
+            tried.push_back(r);
+            return static_cast<bool>(c.starts[r]);
+        });
+        EXPECT_EQ(row, c.expected);
+        EXPECT_EQ(tried, c.tried);
+    }
+}
