@@ -19,8 +19,9 @@ wxString loopFileWildcard()
 
 wxString importTooltip(const char* exampleName)
 {
-    return wxString::Format("Filename should contain the recorded RPM ([1-9]rpm e.g. %s).\nMaximum Number of Files = %d",
-                            exampleName, kMaxImportedFiles);
+    return wxString::Format(
+        "Filename should contain the recorded RPM ([1-9]rpm e.g. %s).\nMaximum Number of Files = %d", exampleName,
+        kMaxImportedFiles);
 }
 
 FileDialogRequest loopImportRequest(wxWindow* parent)

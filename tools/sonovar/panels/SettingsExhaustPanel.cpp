@@ -3,9 +3,9 @@
 #include "base/Logger.h"
 #include "sonovar/panels/GainSlider.h"
 #include "sonovar/panels/logic/LoopFileImport.h"
-#include "sonovar/panels/LoopPanelSupport.h"
 #include "sonovar/panels/logic/LoopPresetPlan.h"
 #include "sonovar/panels/logic/LoopRowRules.h"
+#include "sonovar/panels/LoopPanelSupport.h"
 #include "sonovar/prompts/IUserPrompts.h"
 #include "synthesis/SteadyLoopSettings.h"
 

@@ -1,8 +1,8 @@
 #include "sonovar/panels/SettingsPanelLoop.h"
 
 #include "sonovar/panels/GainSlider.h"
-#include "sonovar/panels/LoopPanelSupport.h"
 #include "sonovar/panels/logic/LoopRowRules.h"
+#include "sonovar/panels/LoopPanelSupport.h"
 #include "synthesis/SteadyLoopSettings.h"
 
 #include <wx/button.h>

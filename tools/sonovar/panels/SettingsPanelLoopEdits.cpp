@@ -2,9 +2,9 @@
 
 #include "base/Logger.h"
 #include "sonovar/panels/logic/LoopFileImport.h"
-#include "sonovar/panels/LoopPanelSupport.h"
 #include "sonovar/panels/logic/LoopPresetPlan.h"
 #include "sonovar/panels/logic/LoopRowRules.h"
+#include "sonovar/panels/LoopPanelSupport.h"
 #include "sonovar/panels/NumberText.h"
 #include "synthesis/SteadyLoopSettings.h"
 

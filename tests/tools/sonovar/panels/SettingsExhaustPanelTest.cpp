@@ -59,8 +59,9 @@ protected:
     {
         std::string text;
         for (const LoopData& loop : loops.loops)
-            text += std::to_string(static_cast<int>(loop.rpmRoot)) + ":" + std::to_string(static_cast<int>(loop.rpmMin)) +
-                    "-" + std::to_string(static_cast<int>(loop.rpmMax)) + " ";
+            text += std::to_string(static_cast<int>(loop.rpmRoot)) + ":" +
+                    std::to_string(static_cast<int>(loop.rpmMin)) + "-" +
+                    std::to_string(static_cast<int>(loop.rpmMax)) + " ";
         return text;
     }
 
@@ -81,7 +82,8 @@ TEST_F(SettingsExhaustPanelTest, RowsHaveIdsOfTheirOwnBesideTheFramesCommands)
                                   static_cast<wxWindow*>(row.rpmMinText), static_cast<wxWindow*>(row.rpmMaxText),
                                   static_cast<wxWindow*>(row.rpmRootText)})
         {
-            EXPECT_FALSE(control->GetId() >= 6000 && control->GetId() <= 6107) << "row " << r << " id " << control->GetId();
+            EXPECT_FALSE(control->GetId() >= 6000 && control->GetId() <= 6107)
+                << "row " << r << " id " << control->GetId();
             for (int command : commands)
                 EXPECT_NE(control->GetId(), command);
         }

@@ -70,8 +70,9 @@ protected:
     {
         std::string text;
         for (const LoopData& loop : loops->loops)
-            text += std::to_string(static_cast<int>(loop.rpmRoot)) + ":" + std::to_string(static_cast<int>(loop.rpmMin)) +
-                    "-" + std::to_string(static_cast<int>(loop.rpmMax)) + " ";
+            text += std::to_string(static_cast<int>(loop.rpmRoot)) + ":" +
+                    std::to_string(static_cast<int>(loop.rpmMin)) + "-" +
+                    std::to_string(static_cast<int>(loop.rpmMax)) + " ";
         return text;
     }
 
@@ -194,7 +195,8 @@ TEST_F(SettingsPanelLoopTest, SevenFilesOrNoRpmAboveTenChangeNothing)
     EXPECT_EQ(loops->loops.size(), 3u);
     EXPECT_EQ(texts(0), "1500 1500-2240");
 
-    prompts.answerFiles({wxString::FromUTF8(folders->file("idle_10rpm.wav")), wxString::FromUTF8(folders->file("x.wav"))});
+    prompts.answerFiles(
+        {wxString::FromUTF8(folders->file("idle_10rpm.wav")), wxString::FromUTF8(folders->file("x.wav"))});
     prompts.acknowledgeMessage();
     pressButton(panel->getAddFilesButton());
     EXPECT_EQ(prompts.records()[3].text, "No valid audio filenames.");

@@ -39,7 +39,8 @@ TEST_F(SteadyLoopSmokeTest, ARootTypedAndTabbedAwayRebuildsTheLoops)
     second.rpmMaxText->ChangeValue("2500");
 
     clickOn(second.rpmRootText);
-    ASSERT_TRUE(waitUntil([&] { return second.rpmRootText->HasFocus(); })) << "the click did not give the text the keyboard";
+    ASSERT_TRUE(waitUntil([&] { return second.rpmRootText->HasFocus(); }))
+        << "the click did not give the text the keyboard";
     typeText("2000");
     ASSERT_TRUE(waitUntil([&] { return second.rpmRootText->GetValue() == "2000"; }));
     EXPECT_TRUE(frame->getEngineLoops()->loops.empty()) << "nothing before the text is left";

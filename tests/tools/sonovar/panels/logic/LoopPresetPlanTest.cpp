@@ -62,7 +62,8 @@ TEST(LoopPresetPlanTest, TheRootsEndAtAnEmptyOrZeroRoot)
 {
     EXPECT_EQ(describe(planPresetRpms({row(true, "1000"), row(true, "2000"), row(true, "0"), row(true, "4000")})),
               "min0=1000 min1=1010 max0=1990 add0(1000-1990@1000) max1=2000 last1(1010-2000@2000) ");
-    EXPECT_EQ(describe(planPresetRpms({row(true, "1500.7"), row(true, "")})), "min0=1500 max0=1500 last0(1500-1500@1500) ")
+    EXPECT_EQ(describe(planPresetRpms({row(true, "1500.7"), row(true, "")})),
+              "min0=1500 max0=1500 last0(1500-1500@1500) ")
         << "a single row plays at its root";
 }
 
