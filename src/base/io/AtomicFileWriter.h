@@ -27,6 +27,8 @@ public:
     bool commit();
 
     bool hasFailed() const { return m_failed; }
+    // The errno value of the last failure (ENOSPC for a full disk).
+    int getSystemError() const { return m_replace.getSystemError(); }
     const std::string& getPath() const { return m_path; }
     const std::string& getTemporaryPath() const { return m_replace.getTemporaryPath(); }
 

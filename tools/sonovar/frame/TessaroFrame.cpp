@@ -9,6 +9,7 @@
 #include "sonovar/panels/SettingsExhaustPanel.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
 #include "sonovar/panels/SettingsPanelLoop.h"
+#include "sonovar/update/ApplicationUpdateNotification.h"
 #include "sonovar/views/BottomPanel.h"
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
@@ -75,7 +76,8 @@ std::string makeUserFolder(const std::string& title)
 }
 
 TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, const char* versionText,
-                           int32_t /*version*/, const wxString& fullTitle, IUserPrompts& prompts)
+                           int32_t /*version*/, const wxString& fullTitle, IUserPrompts& prompts,
+                           const UpdateCheckOptions& update)
     : wxFrame(nullptr, wxID_ANY, fullTitle, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
       m_version(kPackedVersion),
       m_versionText(versionText),
@@ -125,6 +127,11 @@ TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, c
 
     m_preferences = new PreferenceDialog(this, userFolder + "sonovarTool.xml");
 
+    // The request text is built whether or not the check is on.
+    m_updateNotification.reset(new ApplicationUpdateNotification(
+        this, m_prompts, makeUpdateUrl(update.serverAddress, m_versionText), static_cast<uint32_t>(m_version),
+        m_preferences->updateNotificationEnabled, update.wait, update.launcher));
+
     m_autoSaveTimer.reset(new TimerFrame(this, 60000.0f));
     m_autoSaveTimer->setIntervalMs(static_cast<float>(m_preferences->autoSaveMs));
     m_autoSaveTimer->startTimer();
@@ -147,6 +154,8 @@ TessaroFrame::~TessaroFrame()
         m_autoSaveTimer->Stop();
     m_autoSaveTimer.reset();
 
+    // Joins the update worker, which logs, before the sinks go below.
+    m_updateNotification.reset();
     delete m_preferences;
     m_preferences = nullptr;
 

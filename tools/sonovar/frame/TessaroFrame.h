@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sonovar/frame/Timer.h"
+#include "sonovar/update/UpdateCheckOptions.h"
 
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 
+class ApplicationUpdateNotification;
 class BottomPanel;
 class CentralPanel;
 class EngineSoundMixer;
@@ -54,9 +56,11 @@ public:
         void startTimer() override;
     };
 
-    // projectPath: the project named on the command line, or null.
+    // projectPath: the project named on the command line, or null. update: where
+    // the update check asks and how it opens the download page.
     TessaroFrame(const char* projectPath, const char* title, const char* versionText, int32_t version,
-                 const wxString& fullTitle, IUserPrompts& prompts);
+                 const wxString& fullTitle, IUserPrompts& prompts,
+                 const UpdateCheckOptions& update = UpdateCheckOptions());
     ~TessaroFrame() override;
 
     // The main frame that window belongs to: the first TessaroFrame among it
@@ -101,6 +105,7 @@ public:
     SettingsExhaustPanel* getExhaustPanel() const { return m_exhaustPanel; }
     Timer* getAutoSaveTimer() const { return m_autoSaveTimer.get(); }
     PreferenceDialog* getPreferences() const { return m_preferences; }
+    ApplicationUpdateNotification* getUpdateNotification() const { return m_updateNotification.get(); }
     ToolLogger* getLogView() const { return m_logView; }
     EngineSoundMixer* getMixer() const { return m_mixer.get(); }
     GranularSynthesisSettings* getAccSettings() const { return m_accSettings.get(); }
@@ -193,6 +198,7 @@ private:
     int m_mode = 2;
     int m_rampType = 0;
     int m_previousRampType = 0;
+    std::unique_ptr<ApplicationUpdateNotification> m_updateNotification;
     PreferenceDialog* m_preferences = nullptr;
     std::unique_ptr<StaticSoundSettings> m_startSound;
     std::unique_ptr<StaticSoundSettings> m_stopSound;

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class ApplicationUpdateNotificationDialog;
 class wxDialog;
 class wxMenu;
 class wxWindow;
@@ -49,4 +50,7 @@ public:
     // Shows a dialog of our own modally and returns the id it ended with. Its
     // buttons only end it; the caller acts on the id.
     virtual int showDialog(wxDialog& dialog) = 0;
+    // The notice of a newer version, shown modally; the id it ended with. Its
+    // "Download Now" button opens the download page itself and closes it.
+    virtual int showUpdateNotice(ApplicationUpdateNotificationDialog& dialog) = 0;
 };

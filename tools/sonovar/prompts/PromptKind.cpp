@@ -22,6 +22,8 @@ const char* promptKindName(PromptKind kind)
         return "context menu";
     case PromptKind::Dialog:
         return "dialog";
+    case PromptKind::UpdateNotice:
+        return "update notice";
     }
     return "prompt";
 }

@@ -11,6 +11,7 @@ enum class PromptKind
     TextEntry,
     ContextMenu,
     Dialog,
+    UpdateNotice,
 };
 
 // A short name for messages.

@@ -1,5 +1,7 @@
 #include "sonovar/prompts/WxUserPrompts.h"
 
+#include "sonovar/update/ApplicationUpdateNotificationDialog.h"
+
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -55,6 +57,11 @@ int WxUserPrompts::chooseFromMenu(wxWindow* window, wxMenu& menu, const wxPoint&
 }
 
 int WxUserPrompts::showDialog(wxDialog& dialog)
+{
+    return dialog.ShowModal();
+}
+
+int WxUserPrompts::showUpdateNotice(ApplicationUpdateNotificationDialog& dialog)
 {
     return dialog.ShowModal();
 }

@@ -13,4 +13,5 @@ public:
                  wxWindow* parent) override;
     int chooseFromMenu(wxWindow* window, wxMenu& menu, const wxPoint& position) override;
     int showDialog(wxDialog& dialog) override;
+    int showUpdateNotice(ApplicationUpdateNotificationDialog& dialog) override;
 };

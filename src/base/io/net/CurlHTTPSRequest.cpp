@@ -50,7 +50,9 @@ bool CurlHTTPSRequest::init()
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 0L);
     curl_easy_setopt(handle, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, 0L);
+    // A server that accepts the connection and then stalls must not hold the
+    // request for ever.
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, 30L);
     // Neither the request nor a redirect may leave TLS: a reply over plain
     // HTTP would come from an unauthenticated peer.
     if (curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https") != CURLE_OK ||
@@ -61,7 +63,8 @@ bool CurlHTTPSRequest::init()
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, this) != CURLE_OK)
         return failInit("Error: Failed to setup curl write callback.\n");
 
-    if (curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1)) != CURLE_OK)
+    // TLS 1.0 and 1.1 are broken; nothing older than 1.2 is offered.
+    if (curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2)) != CURLE_OK)
         return failInit("Error: Failed to set SSL version.\n");
     if (curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L) != CURLE_OK)
         return failInit("Error: Failed to set SSL verify peer.\n");
@@ -123,13 +126,16 @@ CURLcode CurlHTTPSRequest::get(const std::string& url)
 size_t CurlHTTPSRequest::curlWriteCallback(char* data, size_t size, size_t count, void* request)
 {
     size_t bytes = size * count;
+    CurlHTTPSRequest* self = static_cast<CurlHTTPSRequest*>(request);
+    // Fewer bytes than given ends the transfer with a write error.
+    if (self->responseLimit != 0 && bytes > self->responseLimit - self->response.size())
+        return 0;
     try
     {
-        static_cast<CurlHTTPSRequest*>(request)->response.append(data, bytes);
+        self->response.append(data, bytes);
     }
     catch (const std::bad_alloc&)
     {
-        // Fewer bytes than given ends the transfer with a write error.
         return 0;
     }
     return bytes;

@@ -26,6 +26,9 @@ public:
     void setReferer(const std::string& address);
     // While *flag is true the transfer is aborted at its next progress report.
     void setAbortFlag(std::atomic<bool>* flag);
+    // A reply body longer than maxBytes is no answer: the transfer ends with
+    // CURLE_WRITE_ERROR and no body. 0 (the default) sets no limit.
+    void setResponseLimit(size_t maxBytes) { responseLimit = maxBytes; }
     // libcurl's result code; on success getResponse() holds the body, which
     // stays empty on failure. HTTP error pages are bodies, not failures.
     CURLcode get(const std::string& url);
@@ -46,6 +49,7 @@ private:
     // Extra request headers: none are sent.
     curl_slist* headers = nullptr;
     std::atomic<bool>* abortFlag = nullptr;
+    size_t responseLimit = 0;
     char errorBuffer[CURL_ERROR_SIZE];
     std::string referer;
     std::string userAgent;

@@ -1,4 +1,4 @@
-#include "TlsTestServer.h"
+#include "support/TlsTestServer.h"
 
 #include "base/io/net/CurlHTTPSRequest.h"
 #include "base/io/net/HttpsClient.h"
@@ -220,6 +220,30 @@ TEST_F(CurlHTTPSRequestTest, NeverLeavesHttps)
         EXPECT_EQ(request.get(url), CURLE_UNSUPPORTED_PROTOCOL);
         EXPECT_EQ(request.getResponse(), "");
         EXPECT_EQ(plain.connections(), 0) << "plain HTTP must not be contacted";
+        EXPECT_EQ(log.logged + log.warned + log.errors, "");
+    }
+}
+
+TEST_F(CurlHTTPSRequestTest, ABodyBeyondTheResponseLimitIsNoAnswer)
+{
+    auto server = serverWith(authority->server.get(), [](const TlsTestServer::Request& request,
+                                                         TlsTestServer::Connection& connection) {
+        connection.send(TlsTestServer::reply(200, "OK", std::string(std::stoul(request.path.substr(1)), 'v')));
+    });
+    const struct
+    {
+        size_t bodyBytes;
+        CURLcode result;
+    } cases[] = {{0, CURLE_OK}, {4096, CURLE_OK}, {4097, CURLE_WRITE_ERROR}, {300000, CURLE_WRITE_ERROR}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bodyBytes);
+        CapturedLog log;
+        CurlHTTPSRequest request;
+        ASSERT_TRUE(request.init());
+        request.setResponseLimit(4096);
+        EXPECT_EQ(request.get(server->url("127.0.0.1", "/" + std::to_string(c.bodyBytes))), c.result);
+        EXPECT_EQ(request.getResponse().size(), c.result == CURLE_OK ? c.bodyBytes : 0u);
         EXPECT_EQ(log.logged + log.warned + log.errors, "");
     }
 }

@@ -1,8 +1,11 @@
 #include "GuiTest.h"
 #include "ModalDialogGuard.h"
 
+#include "RecordingBrowserLauncher.h"
 #include "sonovar/prompts/WxUserPrompts.h"
+#include "sonovar/update/ApplicationUpdateNotificationDialog.h"
 
+#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
@@ -88,4 +91,21 @@ TEST_F(WxUserPromptsTest, ADialogOfOurOwnEndsWithItsButtonsId)
     UserAtTheDialogs user([](wxDialog*) { return wxID_APPLY; });
     wxDialog dialog(openHostFrame(), wxID_ANY, "Update");
     EXPECT_EQ(userPrompts.showDialog(dialog), wxID_APPLY);
+}
+
+TEST_F(WxUserPromptsTest, TheUpdateNoticeIsShownModally)
+{
+    wxFrame* host = openHostFrame();
+    RecordingBrowserLauncher browser;
+    ApplicationUpdateNotificationDialog notice(host, "KORVEL Sonovar Tool", 0x000A0001, 0x000A0002, browser);
+    UserAtTheDialogs user([](wxDialog* dialog) {
+        wxButton* download = static_cast<ApplicationUpdateNotificationDialog*>(dialog)->getDownloadButton();
+        wxCommandEvent click(wxEVT_BUTTON, download->GetId());
+        click.SetEventObject(download);
+        download->ProcessWindowEvent(click);
+        return wxID_CANCEL;
+    });
+    EXPECT_EQ(userPrompts.showUpdateNotice(notice), wxID_CANCEL);
+    EXPECT_EQ(user.seen, std::vector<wxString>{"wxDialog \"Update Available\""});
+    EXPECT_EQ(browser.urls.size(), 1u);
 }

@@ -58,7 +58,9 @@ void GuiTest::writePreferences(const MainFrameOptions& options)
                                           std::string(options.autoSaveEnabled ? "true" : "false") + "\" timeMs=\"" +
                                           std::to_string(options.autoSaveMs) +
                                           "\"/>\n"
-                                          "    <notificationUpdate enable=\"false\"/>\n"
+                                          "    <notificationUpdate enable=\"" +
+                                          std::string(options.updateNotification ? "true" : "false") +
+                                          "\"/>\n"
                                           "</sonovarTool>\n");
 }
 
@@ -73,7 +75,7 @@ TessaroFrame* GuiTest::openMainFrame(const MainFrameOptions& options)
         writePreferences(options);
     const std::string title = makeAppTitle();
     TessaroFrame* frame = new TessaroFrame(options.projectPath, kAppTitle, getVersionString(), kPackedVersion,
-                                           wxString::FromUTF8(title), prompts);
+                                           wxString::FromUTF8(title), prompts, options.update);
     m_mainFrame = frame;
     frame->SetSize(wxRect(options.position, options.size));
     showAndWait(frame);

@@ -2,6 +2,7 @@
 
 #include "EventLoopWaits.h"
 #include "ScriptedUserPrompts.h"
+#include "sonovar/update/UpdateCheckOptions.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <wx/gdicmn.h>
 #include <wx/weakref.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -19,14 +21,23 @@ class wxTopLevelWindow;
 // The preferences file a test frame starts with.
 enum class StartPreferences
 {
-    // Written before the frame is made: auto-save as the options say, update
-    // notification off (no test reaches a server).
+    // Written before the frame is made: auto-save and update notification as
+    // the options say.
     Written,
     // None: the frame writes the defaults, update notification on. Only for
-    // tests that check the file is made; such a test must not let the update
-    // check run.
+    // tests that check the file is made; the options' update check then runs.
     Missing,
 };
+
+// An update check that sends nothing: it would wait a day before asking, and
+// its server is a closed port on this machine. Closing the frame ends the wait.
+inline UpdateCheckOptions silentUpdateCheck()
+{
+    UpdateCheckOptions options;
+    options.serverAddress = "https://127.0.0.1:1";
+    options.wait = std::chrono::hours(24);
+    return options;
+}
 
 struct MainFrameOptions
 {
@@ -38,6 +49,10 @@ struct MainFrameOptions
     StartPreferences preferences = StartPreferences::Written;
     bool autoSaveEnabled = true;
     int autoSaveMs = 60000;
+    // Off unless the test serves the update check itself (on a server of its
+    // own on 127.0.0.1, through these options).
+    bool updateNotification = false;
+    UpdateCheckOptions update = silentUpdateCheck();
 };
 
 // Fixture of every window test. One application per test process (started by

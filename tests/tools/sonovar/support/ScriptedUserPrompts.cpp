@@ -1,10 +1,14 @@
 #include "ScriptedUserPrompts.h"
 
+#include "sonovar/update/ApplicationUpdateNotificationDialog.h"
+
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
 
 namespace
 {
@@ -42,6 +46,22 @@ wxString menuLabels(const wxMenu& menu)
         labels += item->GetItemLabelText();
     }
     return labels;
+}
+
+// The texts of a dialog's labels, one a line, in the order they were made.
+wxString labelTexts(const wxWindow& window)
+{
+    wxString texts;
+    for (const wxWindow* child : window.GetChildren())
+    {
+        const wxStaticText* label = dynamic_cast<const wxStaticText*>(child);
+        if (label == nullptr)
+            continue;
+        if (!texts.empty())
+            texts += "\n";
+        texts += label->GetLabel();
+    }
+    return texts;
 }
 }
 
@@ -104,6 +124,18 @@ void ScriptedUserPrompts::answerDialog(int buttonId, std::function<void(wxDialog
     Answer answer(PromptKind::Dialog);
     answer.id = buttonId;
     answer.inspect = std::move(inspect);
+    m_answers.push_back(answer);
+}
+
+void ScriptedUserPrompts::pressDownloadNow()
+{
+    m_answers.push_back(Answer(PromptKind::UpdateNotice));
+}
+
+void ScriptedUserPrompts::closeUpdateNotice()
+{
+    Answer answer(PromptKind::UpdateNotice);
+    answer.accepted = false;
     m_answers.push_back(answer);
 }
 
@@ -207,4 +239,24 @@ int ScriptedUserPrompts::showDialog(wxDialog& dialog)
     if (answer.inspect)
         answer.inspect(dialog);
     return answer.id;
+}
+
+int ScriptedUserPrompts::showUpdateNotice(ApplicationUpdateNotificationDialog& dialog)
+{
+    Record record(PromptKind::UpdateNotice, dialog.GetTitle(), labelTexts(dialog), dialog.GetWindowStyle(),
+                  dialog.GetParent());
+    Answer answer;
+    if (!take(record, answer) || !answer.accepted)
+    {
+        // As the close box does.
+        dialog.Close();
+        return wxID_CANCEL;
+    }
+    // The button's own click, handled by the notice as a real one is; the
+    // notice then closes itself, which ends it as Cancel does.
+    wxButton* button = dialog.getDownloadButton();
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+    return wxID_CANCEL;
 }

@@ -25,7 +25,7 @@ public:
         // The caption, or a file dialog's message, or a dialog's title.
         wxString caption;
         // The message; a file dialog's wildcard; a menu's item labels, one a
-        // line; a dialog's window name.
+        // line; a dialog's window name; the update notice's lines as shown.
         wxString text;
         long style = 0;
         wxWindow* parent = nullptr;
@@ -48,6 +48,9 @@ public:
     void chooseMenuItem(int id);
     // A dialog of our own ends with buttonId; inspect, when given, sees it first.
     void answerDialog(int buttonId, std::function<void(wxDialog&)> inspect = {});
+    // The update notice: its "Download Now" button pressed, or the notice closed.
+    void pressDownloadNow();
+    void closeUpdateNotice();
 
     // ---- What was asked ----
     const std::vector<Record>& records() const { return m_records; }
@@ -61,6 +64,7 @@ public:
                  wxWindow* parent) override;
     int chooseFromMenu(wxWindow* window, wxMenu& menu, const wxPoint& position) override;
     int showDialog(wxDialog& dialog) override;
+    int showUpdateNotice(ApplicationUpdateNotificationDialog& dialog) override;
 
 private:
     struct Answer

@@ -1,0 +1,6 @@
+#include "platform/PlatformVolume.h"
+
+bool platformVolumeSerialNumber(char, uint32_t&)
+{
+    return false;
+}
