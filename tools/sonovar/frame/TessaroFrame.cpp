@@ -116,8 +116,8 @@ TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, c
     createNotebooks();
     buildPerspectives();
 
-    // The harmonic menus' checks reach the spectrum views' point models here
-    // once those views exist.
+    takeHarmonicMenuState();
+    bindPointCommands();
 
     Bind(wxEVT_SIZE, &TessaroFrame::onSize, this);
 
@@ -146,6 +146,10 @@ TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, c
 
 TessaroFrame::~TessaroFrame()
 {
+    // From here on the windows report IsBeingDeleted(): handlers that the
+    // toolkit still calls while it takes them down (a text field losing the
+    // keyboard) must not reach the model deleted below.
+    SendDestroyEvent();
     Unbind(wxEVT_SIZE, &TessaroFrame::onSize, this);
 
     deleteSettingsObjects();

@@ -19,6 +19,7 @@ class GranularSynthesisSettings;
 class IUserPrompts;
 class LoadSimulationSettings;
 class PreferenceDialog;
+class PreprocessingPanel;
 class SettingsExhaustPanel;
 class SettingsPanelGranular;
 class SettingsPanelLoop;
@@ -90,6 +91,21 @@ public:
     // The edited ramp; the one edited so far becomes the previous one.
     void setRampType(int rampType);
 
+    // ---- Grain extraction ----
+    // Both ramps: extraction, refinement, statistics, feedback; a failing ramp
+    // is reported in a box and the other one still runs.
+    void extractGrains(int rampType);
+    // One ramp; true when it has grains and at least 60 % of them are active.
+    bool extractAndRefineGrains(int rampType, GranularSynthesisSettings* settings);
+
+    // ---- Harmonics of the spectrum views ----
+    // Harmonic index the selected and only visible one in both point models
+    // (centre spectrum view and grain plot), the menus checked to match.
+    void selectHarmonic(int index);
+    // The selected harmonic's points relabelled as harmonic index, which
+    // then becomes the selected one; the grain feedback and filters go.
+    void moveHarmonicTo(int index);
+
     IUserPrompts& getUserPrompts() { return m_prompts; }
     const std::string& getTitleText() const { return m_title; }
     const std::string& getProjectPath() const { return m_projectPath; }
@@ -103,6 +119,7 @@ public:
     SettingsPanelGranular* getGranularPanel() const { return m_granularPanel; }
     SettingsPanelLoop* getLoopPanel() const { return m_loopPanel; }
     SettingsExhaustPanel* getExhaustPanel() const { return m_exhaustPanel; }
+    PreprocessingPanel* getPreprocessingPanel() const { return m_preprocessingPanel; }
     Timer* getAutoSaveTimer() const { return m_autoSaveTimer.get(); }
     PreferenceDialog* getPreferences() const { return m_preferences; }
     ApplicationUpdateNotification* getUpdateNotification() const { return m_updateNotification.get(); }
@@ -135,6 +152,7 @@ private:
     void createLoadExhaustPanel();
     void createExhaustSettingsPanel();
     void createSettingsPanel();
+    void createPreprocessingPanel();
     wxScrolledWindow* createLoadScroll(const wxString& scrollName, const wxString& panelName, wxPanel*& panel);
 
     // Menus, tool bar and keys.
@@ -164,6 +182,21 @@ private:
     void onHelp(wxCommandEvent& event);
     void onResetOriginalView(wxCommandEvent& event);
 
+    // The grain extraction, harmonic, point and grain-filter commands.
+    void bindPointCommands();
+    // The harmonic menus' checks into the centre point model.
+    void takeHarmonicMenuState();
+    void onExtractAndRefineGrains(wxCommandEvent& event);
+    void onDisplayHarmonicLine(wxCommandEvent& event);
+    void onMaxNumHarmonics(wxCommandEvent& event);
+    void onSelectHarmonic(wxCommandEvent& event);
+    void onMoveHarmonicTo(wxCommandEvent& event);
+    void onMoveBaseUp(wxCommandEvent& event);
+    void onMoveBaseDown(wxCommandEvent& event);
+    void onHideHarmonics(wxCommandEvent& event);
+    void onDeleteAllPoints(wxCommandEvent& event);
+    void onDeleteFilterGrains(wxCommandEvent& event);
+
     int32_t m_version;
     const char* m_versionText;
     std::string m_title;
@@ -179,7 +212,7 @@ private:
     SettingsPanelGranular* m_granularPanel = nullptr;
     SettingsPanelLoop* m_loopPanel = nullptr;
     std::unique_ptr<BottomPanel> m_bottomPanel;
-    wxPanel* m_preprocessingPanel = nullptr;
+    PreprocessingPanel* m_preprocessingPanel = nullptr;
     wxPanel* m_startStopPanel = nullptr;
     wxAuiNotebook* m_granularNotebook = nullptr;
     wxAuiNotebook* m_steadySettingsNotebook = nullptr;

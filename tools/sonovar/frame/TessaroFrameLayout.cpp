@@ -2,6 +2,7 @@
 
 #include "sonovar/frame/CommandIds.h"
 #include "sonovar/frame/PaneSizes.h"
+#include "sonovar/panels/PreprocessingPanel.h"
 #include "sonovar/panels/SettingsExhaustPanel.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
 #include "sonovar/panels/SettingsPanelLoop.h"

@@ -1,6 +1,7 @@
 #include "sonovar/frame/TessaroFrame.h"
 
 #include "base/Logger.h"
+#include "sonovar/panels/PreprocessingPanel.h"
 #include "sonovar/panels/SettingsExhaustPanel.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
 #include "sonovar/panels/SettingsPanelLoop.h"
@@ -38,7 +39,7 @@ void TessaroFrame::createPanels()
     m_bottomPanel.reset(new BottomPanel(m_accSettings.get(), m_decSettings.get(), &m_auiManager));
     m_bottomPanel->createPanes();
     m_centralPanel = new CentralPanel(this, m_accSettings.get(), m_decSettings.get(), m_prompts);
-    m_preprocessingPanel = createPagePanel(this, "display_options_panel");
+    createPreprocessingPanel();
     m_startStopPanel = createPagePanel(this, "start_stop_panel");
 
     // Links between the panels.
@@ -46,6 +47,8 @@ void TessaroFrame::createPanels()
         m_loopPanel->setCentralPanel(m_centralPanel);
     FrequencyPanel* spectrumView = m_centralPanel->m_spectrumView;
     spectrumView->m_grainViews = m_bottomPanel.get();
+    m_preprocessingPanel->setCentralPanel(m_centralPanel);
+    spectrumView->m_maxFrequencyText = m_preprocessingPanel->m_maxFrequencyText;
     if (m_granularPanel != nullptr)
     {
         m_granularPanel->setCentralPanel(m_centralPanel);
@@ -57,6 +60,13 @@ void TessaroFrame::createPanels()
             spectrumView->m_windowGrainsControls[rampType] = m_granularPanel->getWindowGrainsControl(rampType);
         }
     }
+}
+
+void TessaroFrame::createPreprocessingPanel()
+{
+    m_preprocessingPanel = new PreprocessingPanel(this, m_accSettings.get(), m_decSettings.get(), m_prompts);
+    m_preprocessingPanel->SetName("display_options_panel");
+    m_preprocessingPanel->Hide();
 }
 
 void TessaroFrame::createPlayPanel()

@@ -4,7 +4,7 @@
 #include "sonovar/views/BottomPanel.h"
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
-#include "sonovar/views/SpectrumPoints.h"
+#include "sonovar/views/logic/SpectrumPoints.h"
 #include "sonovar/views/WavePanel.h"
 #include "sonovar/views/logic/GrainFrequencies.h"
 #include "synthesis/GranularSynthesisSettings.h"
@@ -66,6 +66,7 @@ void TessaroFrame::updateGrainFeedback(GranularSynthesisSettings* settings)
         return;
     FrequencyPanel* spectrumView = m_centralPanel->m_spectrumView;
     setFeedbackFromGrains(*spectrumView, *settings);
+    spectrumView->m_showPlayWindow = true;
     spectrumView->m_drawState = FrequencyPanel::DRAW_RECOMPUTE;
     spectrumView->Refresh();
 }

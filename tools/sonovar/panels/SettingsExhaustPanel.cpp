@@ -201,6 +201,9 @@ void SettingsExhaustPanel::applyLoopRows()
 void SettingsExhaustPanel::onTextEntry(wxFocusEvent& event)
 {
     event.Skip();
+    // The keyboard also leaves when the frame closes: the loop list may be gone.
+    if (IsBeingDeleted())
+        return;
     wxTextCtrl* text = dynamic_cast<wxTextCtrl*>(event.GetEventObject());
     if (text == nullptr)
         return;

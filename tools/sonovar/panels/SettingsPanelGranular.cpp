@@ -2,6 +2,7 @@
 
 #include "base/Logger.h"
 #include "sonovar/frame/TessaroFrame.h"
+#include "sonovar/panels/PreprocessingPanel.h"
 #include "sonovar/prompts/IUserPrompts.h"
 #include "sonovar/views/BottomPanel.h"
 #include "sonovar/views/CentralPanel.h"
@@ -285,6 +286,8 @@ void SettingsPanelGranular::onEditRampType(wxCommandEvent&)
         m_frame->setRampType(m_rampType);
     if (m_centralPanel != nullptr)
         m_centralPanel->m_spectrumView->m_rampType = m_rampType;
+    if (m_frame != nullptr && m_frame->getPreprocessingPanel() != nullptr)
+        m_frame->getPreprocessingPanel()->m_rampType = m_rampType;
     if (m_frame != nullptr && m_frame->getBottomPanel() != nullptr)
     {
         BottomPanel* grainViews = m_frame->getBottomPanel();

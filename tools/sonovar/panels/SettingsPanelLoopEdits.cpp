@@ -86,6 +86,9 @@ void SettingsPanelLoop::onFileChanged(wxFileDirPickerEvent&)
 void SettingsPanelLoop::onTextEntry(wxFocusEvent& event)
 {
     event.Skip();
+    // The keyboard also leaves when the frame closes: the loop list may be gone.
+    if (IsBeingDeleted())
+        return;
     wxTextCtrl* text = dynamic_cast<wxTextCtrl*>(event.GetEventObject());
     if (text == nullptr)
         return;

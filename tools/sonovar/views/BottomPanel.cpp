@@ -2,7 +2,7 @@
 
 #include "sonovar/frame/TessaroFrame.h"
 #include "sonovar/views/FrequencyPanel.h"
-#include "sonovar/views/SpectrumPoints.h"
+#include "sonovar/views/logic/SpectrumPoints.h"
 #include "sonovar/views/WavePanel.h"
 #include "sonovar/views/logic/GrainStatus.h"
 #include "sonovar/views/logic/ViewTransform.h"

@@ -2,7 +2,7 @@
 
 #include "sonovar/prompts/IUserPrompts.h"
 #include "sonovar/views/FrequencyPanel.h"
-#include "sonovar/views/SpectrumPoints.h"
+#include "sonovar/views/logic/SpectrumPoints.h"
 #include "sonovar/views/WavePanel.h"
 #include "sonovar/views/logic/ViewTransform.h"
 #include "synthesis/GranularSynthesisSettings.h"
@@ -35,6 +35,7 @@ CentralPanel::CentralPanel(wxWindow* parent, GranularSynthesisSettings* accSetti
     m_waveView = new WavePanel(m_topPanel, accSettings, decSettings);
     m_waveView->m_showCursor = true;
     m_spectrumView = new FrequencyPanel(m_bottomPanel, accSettings, decSettings);
+    m_spectrumView->m_prompts = &m_prompts;
     // Wheel events reach the window under the pointer; both views zoom here.
     for (wxWindow* window : {static_cast<wxWindow*>(m_waveView), static_cast<wxWindow*>(m_spectrumView),
                              static_cast<wxWindow*>(m_topPanel), static_cast<wxWindow*>(m_bottomPanel),
@@ -129,7 +130,7 @@ void CentralPanel::clearViews()
 {
     m_waveView->clearSamples();
     m_spectrumView->reset();
-    m_spectrumView->m_points->points.clear();
+    m_spectrumView->m_points->clearPoints();
     m_spectrumView->m_feedbackPoints.clear();
     m_spectrumComputed = false;
 }

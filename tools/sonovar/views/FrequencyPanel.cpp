@@ -2,7 +2,7 @@
 
 #include "base/Logger.h"
 #include "sonovar/views/BottomPanel.h"
-#include "sonovar/views/SpectrumPoints.h"
+#include "sonovar/views/logic/SpectrumPoints.h"
 #include "sonovar/views/logic/GrainLookup.h"
 #include "sonovar/views/logic/ViewTransform.h"
 #include "synthesis/GranularSynthesisSettings.h"
@@ -10,12 +10,23 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcgraph.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 
 #include <cmath>
 #include <cstring>
 
 wxBEGIN_EVENT_TABLE(FrequencyPanel, DrawPanel)
+    EVT_KEY_DOWN(FrequencyPanel::onKey)
+    EVT_LEFT_DOWN(FrequencyPanel::onLeftDown)
+    EVT_MOTION(FrequencyPanel::onMotion)
+    EVT_MIDDLE_DOWN(FrequencyPanel::onMiddleDown)
+    EVT_MIDDLE_UP(FrequencyPanel::onMiddleUp)
+    EVT_RIGHT_DOWN(FrequencyPanel::onRightDown)
+    EVT_RIGHT_UP(FrequencyPanel::onRightUp)
+    EVT_LEAVE_WINDOW(FrequencyPanel::onLeaveWindow)
+    EVT_CONTEXT_MENU(FrequencyPanel::onContextMenu)
+    EVT_MOUSE_CAPTURE_LOST(FrequencyPanel::onCaptureLost)
     EVT_PAINT(FrequencyPanel::onPaint)
     EVT_ERASE_BACKGROUND(FrequencyPanel::onEraseBackground)
 wxEND_EVENT_TABLE()
@@ -28,7 +39,7 @@ FrequencyPanel::FrequencyPanel(wxWindow* parent, GranularSynthesisSettings* accS
     const wxSize size = GetClientSize();
     m_viewWidth = size.x;
     m_viewHeight = size.y;
-    m_points.reset(new SpectrumPoints(m_frame));
+    m_points.reset(new SpectrumPoints(this));
 }
 
 FrequencyPanel::~FrequencyPanel() = default;
@@ -145,7 +156,7 @@ int FrequencyPanel::grainAtPixel(double x) const
 
 void FrequencyPanel::loadBaseFrequencyPoints()
 {
-    m_points->points.clear();
+    m_points->clearPoints();
     m_feedbackPoints.clear();
     const GranularSynthesisSettings* ramp = getRamp();
     if (ramp == nullptr || ramp->baseFrequencyTags.empty())

@@ -2,6 +2,7 @@
 
 #include "sonovar/views/DrawPanel.h"
 #include "sonovar/views/logic/SpectrumImage.h"
+#include "sonovar/views/logic/SpectrumPoints.h"
 #include "sonovar/views/logic/SpectrumLayers.h"
 #include "synthesis/FFTUtil.h"
 #include "synthesis/LoopData.h"
@@ -13,7 +14,8 @@
 #include <vector>
 
 class BottomPanel;
-class SpectrumPoints;
+class IUserPrompts;
+class wxMenu;
 class wxSpinCtrl;
 class wxTextCtrl;
 
@@ -26,7 +28,15 @@ class wxTextCtrl;
 // Other panels write the members below directly: the display options (FFT
 // size, frequency axis, contrast), the draw state, the ramp type and the
 // grain lists fed back by the extraction.
-class FrequencyPanel : public DrawPanel
+//
+// The designer's gestures: a middle click adds a point on the selected
+// harmonic, a left click selects a point (or shows the grain under it), Delete
+// and the arrows edit the selection (or filter and step through grains),
+// Shift + left drag moves the selected point, Alt + middle drag pans, Alt +
+// right drag zooms, the right button opens the context menu, the pointer
+// scrubs through the grains with the left button held and shows where it is.
+// None of them does anything over the loop chart.
+class FrequencyPanel : public DrawPanel, public SpectrumPointsHost
 {
 public:
     enum DrawState
@@ -66,6 +76,11 @@ public:
     // Times the spectrogram was computed.
     int getImageComputationCount() const { return m_imageComputations; }
 
+    // ---- SpectrumPointsHost ----
+    void showStatusText(const std::string& text, int field) override;
+    void selectHarmonic(int index) override;
+    int popUpContextMenu(const std::string& title, int x, int y) override;
+
     BottomPanel* m_grainViews = nullptr;
     std::unique_ptr<SpectrumPoints> m_points;
     int m_binCount = 1;
@@ -99,12 +114,37 @@ public:
     FeedbackPoints m_feedbackPoints;
     std::vector<int> m_autoFilteredGrains;
     std::vector<float> m_grainHarmonics;
+    // Where the context menu is shown; none outside a main frame or central panel.
+    IUserPrompts* m_prompts = nullptr;
 
 private:
     void onPaint(wxPaintEvent& event);
     void onEraseBackground(wxEraseEvent&) {}
 
+    // The gestures.
+    void onKey(wxKeyEvent& event);
+    void onLeftDown(wxMouseEvent& event);
+    void onMotion(wxMouseEvent& event);
+    void onMiddleDown(wxMouseEvent& event);
+    void onMiddleUp(wxMouseEvent& event);
+    void onRightDown(wxMouseEvent& event);
+    void onRightUp(wxMouseEvent& event);
+    void onLeaveWindow(wxMouseEvent& event);
+    void onContextMenu(wxContextMenuEvent& event);
+    void onCaptureLost(wxMouseCaptureLostEvent& event);
+    // The point model takes the client size.
+    void takeClientSize();
+    // A pan or zoom drag ends: the pan reached becomes the base of the next.
+    void endDrag();
+    // Toggles the current grain in the hand-filtered set and in its ramp.
+    void toggleGrainFilter();
+    void stepGrain(int step);
+    void hover(const wxPoint& position);
+    // Pan and zoom changed: both centre views redraw.
+    void redrawTransformed();
+
     void drawLayers(wxDC& dc);
+    void drawPoints(wxDC& dc);
     void drawFeedback(wxDC& dc);
     void drawPositionMarker(wxDC& dc);
     void drawFilteredGrainMarks(wxDC& dc);
@@ -115,6 +155,9 @@ private:
     void buildLoopChart();
     wxSpinCtrl* windowGrainsControl() const;
 
+    // The context menu and its "Move Harmonic To" submenu, made on first use.
+    std::unique_ptr<wxMenu> m_popupMenu;
+    wxMenu* m_moveHarmonicMenu = nullptr;
     SpectrumImage m_image;
     SpectrumImageResult m_lastImageResult = SpectrumImageResult::Computed;
     int m_imageComputations = 0;

@@ -1,7 +1,7 @@
 #include "sonovar/views/FrequencyPanel.h"
 
 #include "base/Logger.h"
-#include "sonovar/views/SpectrumPoints.h"
+#include "sonovar/views/logic/SpectrumPoints.h"
 #include "sonovar/views/logic/GrainPlot.h"
 #include "sonovar/views/logic/LoopChart.h"
 #include "sonovar/views/logic/ViewTransform.h"

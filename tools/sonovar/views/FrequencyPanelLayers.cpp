@@ -1,7 +1,7 @@
 #include "sonovar/views/FrequencyPanel.h"
 
 #include "sonovar/views/BottomPanel.h"
-#include "sonovar/views/SpectrumPoints.h"
+#include "sonovar/views/logic/SpectrumPoints.h"
 #include "sonovar/views/logic/ViewTransform.h"
 #include "synthesis/GranularSynthesisSettings.h"
 
@@ -10,6 +10,28 @@
 
 // The layers over the spectrogram (draw states DRAW_RECOMPUTE and DRAW_LAYERS),
 // in drawing order.
+
+namespace
+{
+// The point model's drawing on a device context.
+class DcPointCanvas : public PointCanvas
+{
+public:
+    explicit DcPointCanvas(wxDC& dc) : m_dc(dc) {}
+
+    void setPen(Rgb colour, int width) override { m_dc.SetPen(wxPen(toColour(colour), width)); }
+    void resetPen() override { m_dc.SetPen(wxNullPen); }
+    void drawLine(int x1, int y1, int x2, int y2) override { m_dc.DrawLine(x1, y1, x2, y2); }
+    void drawCircle(int x, int y, int size) override
+    {
+        m_dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        m_dc.DrawEllipse(x, y, size, size);
+    }
+
+private:
+    wxDC& m_dc;
+};
+}
 
 void FrequencyPanel::drawLayers(wxDC& dc)
 {
@@ -22,6 +44,8 @@ void FrequencyPanel::drawLayers(wxDC& dc)
     m_points->zoomX = static_cast<float>(transform.zoomX);
     m_points->panX = static_cast<float>(transform.panX);
 
+    if (!m_hidePoints)
+        drawPoints(dc);
     drawFeedback(dc);
     drawPositionMarker(dc);
     drawCursor(dc, wxPoint(m_cursorX, 0));
@@ -31,6 +55,12 @@ void FrequencyPanel::drawLayers(wxDC& dc)
     if (m_showPlayWindow)
         drawPlayWindow(dc);
     drawAutoFilteredGrains(dc);
+}
+
+void FrequencyPanel::drawPoints(wxDC& dc)
+{
+    DcPointCanvas canvas(dc);
+    m_points->drawPoints(canvas);
 }
 
 void FrequencyPanel::drawFeedback(wxDC& dc)

@@ -52,4 +52,11 @@ TEST_F(SteadyLoopSmokeTest, ARootTypedAndTabbedAwayRebuildsTheLoops)
     EXPECT_EQ(loops.loops[1].rpmRoot, 2000.0f);
     EXPECT_EQ(loops.loops[1].rpmMin, 1400.0f);
     screenshot(frame);
+
+    // Closing the frame while a text holds the keyboard: the list is deleted
+    // before the text loses it, and nothing may reach the list then.
+    clickOn(first.rpmRootText);
+    ASSERT_TRUE(waitUntil([&] { return first.rpmRootText->HasFocus(); }));
+    typeText("0");
+    closeMainFrame();
 }

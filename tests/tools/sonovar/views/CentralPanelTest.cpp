@@ -3,7 +3,7 @@
 
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
-#include "sonovar/views/SpectrumPoints.h"
+#include "sonovar/views/logic/SpectrumPoints.h"
 #include "sonovar/views/WavePanel.h"
 #include "sonovar/views/logic/ViewTransform.h"
 #include "support/CapturedLog.h"
