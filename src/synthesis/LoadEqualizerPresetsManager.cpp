@@ -17,7 +17,18 @@ const char* const kPresetList = "loadEQPresets.equalizationEffects";
 const float kDefaultQuality = 4.318f;
 }
 
-bool getLoadEqPresetsFilePath(std::string& out)
+bool getLoadEqPresetsFilePath(const std::string& userFolder, std::string& out)
+{
+    if (userFolder.empty())
+        return false;
+    out = userFolder;
+    if (out.back() != '/')
+        out += '/';
+    out += kLoadEqPresetsFileName;
+    return true;
+}
+
+bool getShippedLoadEqPresetsFilePath(std::string& out)
 {
     if (!getExecutableDirectory(out))
         return false;

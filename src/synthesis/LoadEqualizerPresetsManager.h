@@ -8,11 +8,16 @@
 
 class DomXMLFile;
 
-// The presets file, kept in the executable's folder.
+// The presets file's name.
 inline constexpr const char* kLoadEqPresetsFileName = "loadEQPresets.xml";
 
-// The executable's folder joined with kLoadEqPresetsFileName; false when the folder is unknown.
-bool getLoadEqPresetsFilePath(std::string& out);
+// The presets file: the user folder (ending in '/') joined with kLoadEqPresetsFileName,
+// beside the log and the preferences, since an installed program's folder is not
+// writable. False for an empty folder.
+bool getLoadEqPresetsFilePath(const std::string& userFolder, std::string& out);
+// The copy shipped beside the executable, read while the user has no presets file yet;
+// false when the executable's folder is unknown.
+bool getShippedLoadEqPresetsFilePath(std::string& out);
 
 // Named equalizer presets of the load simulation panels and their XML file.
 class LoadEqualizerPresetsManager

@@ -360,13 +360,20 @@ TEST_F(LoadEqualizerPresetsManagerTest, ExportIntoAMissingFolderFails)
         << log.logged;
 }
 
-TEST_F(LoadEqualizerPresetsManagerTest, FilePathIsTheExecutableFolderAndTheFixedName)
+TEST_F(LoadEqualizerPresetsManagerTest, TheFileLivesInTheUserFolderAndItsShippedCopyBesideTheExecutable)
 {
+    std::string full;
+    ASSERT_TRUE(getLoadEqPresetsFilePath("/home/designer/.local/share/KORVEL Sonovar Tool 10.0.1/", full));
+    EXPECT_EQ(full, "/home/designer/.local/share/KORVEL Sonovar Tool 10.0.1/loadEQPresets.xml");
+    ASSERT_TRUE(getLoadEqPresetsFilePath("/data/user", full));
+    EXPECT_EQ(full, "/data/user/loadEQPresets.xml");
+    EXPECT_FALSE(getLoadEqPresetsFilePath("", full)) << "no user folder, no file";
+
     std::string folder;
     ASSERT_TRUE(getExecutableDirectory(folder));
-    std::string full;
-    ASSERT_TRUE(getLoadEqPresetsFilePath(full));
-    EXPECT_EQ(full, folder + "loadEQPresets.xml");
+    std::string shipped;
+    ASSERT_TRUE(getShippedLoadEqPresetsFilePath(shipped));
+    EXPECT_EQ(shipped, folder + "loadEQPresets.xml");
     EXPECT_STREQ(kLoadEqPresetsFileName, "loadEQPresets.xml");
 }
 

@@ -1,14 +1,18 @@
 #include "sonovar/frame/TessaroFrame.h"
 
+#include "audio/ProcessAudioDevice.h"
 #include "base/FileLogSink.h"
 #include "base/Logger.h"
 #include "base/io/FileUtil.h"
 #include "sonovar/app/AppInfo.h"
 #include "sonovar/frame/CommandIds.h"
+#include "sonovar/panels/LoadSimulationPanel.h"
+#include "sonovar/panels/PlayPanelLight.h"
 #include "sonovar/panels/PreferenceDialog.h"
 #include "sonovar/panels/SettingsExhaustPanel.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
 #include "sonovar/panels/SettingsPanelLoop.h"
+#include "sonovar/panels/StartStopPanel.h"
 #include "sonovar/update/ApplicationUpdateNotification.h"
 #include "sonovar/views/BottomPanel.h"
 #include "sonovar/views/CentralPanel.h"
@@ -37,6 +41,10 @@ wxBEGIN_EVENT_TABLE(TessaroFrame, wxFrame)
     EVT_MENU(CommandId::RestoreWindows, TessaroFrame::onRestoreWindows)
     EVT_MENU(CommandId::Preferences, TessaroFrame::onPreferences)
     EVT_MENU(CommandId::ResetOriginalView, TessaroFrame::onResetOriginalView)
+    EVT_MENU(CommandId::CopyLoadPoints, TessaroFrame::onCopyLoadPoints)
+    EVT_MENU(CommandId::PasteLoadPoints, TessaroFrame::onPasteLoadPoints)
+    EVT_MENU(CommandId::PlayStop, TessaroFrame::onPlayStop)
+    EVT_MENU(CommandId::PlayStopSource, TessaroFrame::onPlayStopSource)
     EVT_CHAR_HOOK(TessaroFrame::onCharHook)
     EVT_CLOSE(TessaroFrame::onClose)
 wxEND_EVENT_TABLE()
@@ -99,11 +107,14 @@ TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, c
     m_logView->Hide();
     Logger::instance()->addSink(m_logView);
 
-    const std::string userFolder = makeUserFolder(m_title);
+    m_userFolder = makeUserFolder(m_title);
+    const std::string& userFolder = m_userFolder;
     m_fileLogSink.reset(new FileLogSink(userFolder + "sonovarTool_log.txt"));
     Logger::instance()->addSink(m_fileLogSink.get());
     Logger::instance()->log("[%s]\n", m_title.c_str());
     Logger::instance()->log("Log folder: %s\n", userFolder.c_str());
+
+    m_audioDevice = ProcessAudioDevice::instance().get();
 
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE, 0, "status_line");
 
@@ -137,8 +148,7 @@ TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, c
     m_autoSaveTimer->startTimer();
 
     updateModeView(m_mode);
-    // The play panel takes the mode (and the mixer its mode from the panel)
-    // here once it exists.
+    m_playPanel->takeFrameMode(m_mode);
 
     m_auiManager.Update();
     Refresh();
@@ -152,6 +162,12 @@ TessaroFrame::~TessaroFrame()
     SendDestroyEvent();
     Unbind(wxEVT_SIZE, &TessaroFrame::onSize, this);
 
+    // Neither stream may be pulled once the mixer and the model it reads are gone.
+    m_playPanel->releaseStreams();
+    // The children outlive this destructor; a load panel's text losing the keyboard as
+    // the window goes must not reach the settings deleted here.
+    m_engineLoadPanel->detach();
+    m_exhaustLoadPanel->detach();
     deleteSettingsObjects();
 
     if (m_autoSaveTimer->IsRunning())
@@ -228,7 +244,8 @@ void TessaroFrame::deleteSettingsObjects()
 
 void TessaroFrame::resetAll()
 {
-    // Playback stops here once the play panel exists.
+    // The output thread renders from the model cleared below.
+    m_playPanel->stopAndWait();
 
     m_centralPanel->clearViews();
     m_centralPanel->clearLoopChart();
@@ -242,6 +259,7 @@ void TessaroFrame::resetAll()
     m_bottomPanel->m_grainSpectrumView->m_drawState = FrequencyPanel::DRAW_GRAIN_PLOT;
     m_bottomPanel->m_grainSpectrumView->Refresh();
 
+    m_startStopPanel->reset();
     // The other editor panels reset here as they arrive.
     if (m_granularPanel != nullptr)
         m_granularPanel->resetGranular();
@@ -258,6 +276,10 @@ void TessaroFrame::resetAll()
     m_exhaustLoops->clear();
     m_exhaustLoad->reset();
     m_engineLoad->reset();
+    // After the model: the load panels put their "Flat" points into the fresh settings
+    // and keep their own copy equal to them.
+    m_engineLoadPanel->reset();
+    m_exhaustLoadPanel->reset();
 }
 
 void TessaroFrame::onQuit(wxCommandEvent&)
@@ -267,7 +289,7 @@ void TessaroFrame::onQuit(wxCommandEvent&)
 
 void TessaroFrame::onClose(wxCloseEvent& event)
 {
-    // Playback stops here once the play panel exists.
+    m_playPanel->stop();
     resetAll();
     // The configuration file's folder may not exist yet on a fresh account;
     // the toolkit writes the file but does not make its folder.

@@ -16,13 +16,17 @@ class CentralPanel;
 class EngineSoundMixer;
 class FileLogSink;
 class GranularSynthesisSettings;
+class IAudioDevice;
 class IUserPrompts;
+class LoadSimulationPanel;
 class LoadSimulationSettings;
+class PlayPanelLight;
 class PreferenceDialog;
 class PreprocessingPanel;
 class SettingsExhaustPanel;
 class SettingsPanelGranular;
 class SettingsPanelLoop;
+class StartStopPanel;
 class StaticSoundSettings;
 class SteadyLoopSettings;
 class ToolLogger;
@@ -107,6 +111,8 @@ public:
     void moveHarmonicTo(int index);
 
     IUserPrompts& getUserPrompts() { return m_prompts; }
+    // The folder of the log, the preferences and the EQ presets, ending in '/'.
+    const std::string& getUserFolder() const { return m_userFolder; }
     const std::string& getTitleText() const { return m_title; }
     const std::string& getProjectPath() const { return m_projectPath; }
     const char* getVersionText() const { return m_versionText; }
@@ -120,6 +126,11 @@ public:
     SettingsPanelLoop* getLoopPanel() const { return m_loopPanel; }
     SettingsExhaustPanel* getExhaustPanel() const { return m_exhaustPanel; }
     PreprocessingPanel* getPreprocessingPanel() const { return m_preprocessingPanel; }
+    LoadSimulationPanel* getEngineLoadPanel() const { return m_engineLoadPanel; }
+    LoadSimulationPanel* getExhaustLoadPanel() const { return m_exhaustLoadPanel; }
+    PlayPanelLight* getPlayPanel() const { return m_playPanel; }
+    StartStopPanel* getStartStopPanel() const { return m_startStopPanel; }
+    IAudioDevice* getAudioDevice() const { return m_audioDevice; }
     Timer* getAutoSaveTimer() const { return m_autoSaveTimer.get(); }
     PreferenceDialog* getPreferences() const { return m_preferences; }
     ApplicationUpdateNotification* getUpdateNotification() const { return m_updateNotification.get(); }
@@ -131,6 +142,10 @@ public:
     SteadyLoopSettings* getExhaustLoops() const { return m_exhaustLoops.get(); }
     LoadSimulationSettings* getEngineLoad() const { return m_engineLoad.get(); }
     LoadSimulationSettings* getExhaustLoad() const { return m_exhaustLoad.get(); }
+    StaticSoundSettings* getStartSound() const { return m_startSound.get(); }
+    StaticSoundSettings* getStartAlternativeSound() const { return m_startAlternativeSound.get(); }
+    StaticSoundSettings* getStopSound() const { return m_stopSound.get(); }
+    uint32_t* getFadeMaxTimeMs() const { return m_fadeMaxTimeMs.get(); }
     wxFileConfig* getConfig() const { return m_config.get(); }
     wxFileHistory* getFileHistory() const { return m_fileHistory.get(); }
     wxAuiManager& getAuiManager() { return m_auiManager; }
@@ -153,7 +168,7 @@ private:
     void createExhaustSettingsPanel();
     void createSettingsPanel();
     void createPreprocessingPanel();
-    wxScrolledWindow* createLoadScroll(const wxString& scrollName, const wxString& panelName, wxPanel*& panel);
+    wxScrolledWindow* createLoadScroll(const wxString& scrollName);
 
     // Menus, tool bar and keys.
     void createMenuBar();
@@ -176,11 +191,17 @@ private:
     void onSize(wxSizeEvent& event);
     void onMode(wxCommandEvent& event);
     void onCharHook(wxKeyEvent& event);
+    void onPlayStop(wxCommandEvent& event);
+    void onPlayStopSource(wxCommandEvent& event);
     void onRestoreWindows(wxCommandEvent& event);
     void onClearLog(wxCommandEvent& event);
     void onPreferences(wxCommandEvent& event);
     void onHelp(wxCommandEvent& event);
     void onResetOriginalView(wxCommandEvent& event);
+    // Copy EQ and Paste EQ on the selected load page.
+    void onCopyLoadPoints(wxCommandEvent& event);
+    void onPasteLoadPoints(wxCommandEvent& event);
+    LoadSimulationPanel* selectedLoadPanel(bool& exhaust) const;
 
     // The grain extraction, harmonic, point and grain-filter commands.
     void bindPointCommands();
@@ -200,6 +221,7 @@ private:
     int32_t m_version;
     const char* m_versionText;
     std::string m_title;
+    std::string m_userFolder;
     wxAuiManager m_auiManager;
     std::unique_ptr<wxFileConfig> m_config;
     ToolLogger* m_logView = nullptr;
@@ -208,19 +230,19 @@ private:
     // The views and editor panels. Those whose own classes have not arrived
     // yet are empty panels under their window names, in their place in the layout.
     CentralPanel* m_centralPanel = nullptr;
-    wxPanel* m_playPanel = nullptr;
+    PlayPanelLight* m_playPanel = nullptr;
     SettingsPanelGranular* m_granularPanel = nullptr;
     SettingsPanelLoop* m_loopPanel = nullptr;
     std::unique_ptr<BottomPanel> m_bottomPanel;
     PreprocessingPanel* m_preprocessingPanel = nullptr;
-    wxPanel* m_startStopPanel = nullptr;
+    StartStopPanel* m_startStopPanel = nullptr;
     wxAuiNotebook* m_granularNotebook = nullptr;
     wxAuiNotebook* m_steadySettingsNotebook = nullptr;
     wxAuiNotebook* m_steadyRightNotebook = nullptr;
     wxScrolledWindow* m_engineLoadScroll = nullptr;
-    wxPanel* m_engineLoadPanel = nullptr;
+    LoadSimulationPanel* m_engineLoadPanel = nullptr;
     wxScrolledWindow* m_exhaustLoadScroll = nullptr;
-    wxPanel* m_exhaustLoadPanel = nullptr;
+    LoadSimulationPanel* m_exhaustLoadPanel = nullptr;
     SettingsExhaustPanel* m_exhaustPanel = nullptr;
     std::unique_ptr<wxFileHistory> m_fileHistory;
     wxMenu* m_harmonicLinesMenu = nullptr;
@@ -243,6 +265,7 @@ private:
     std::unique_ptr<SteadyLoopSettings> m_exhaustLoops;
     std::unique_ptr<LoadSimulationSettings> m_exhaustLoad;
     std::unique_ptr<uint32_t> m_fadeMaxTimeMs;
+    IAudioDevice* m_audioDevice = nullptr;
     std::unique_ptr<FileLogSink> m_fileLogSink;
     std::unique_ptr<TimerFrame> m_autoSaveTimer;
     bool m_eqCopySource = false;

@@ -1,6 +1,7 @@
 #include "sonovar/frame/TessaroFrame.h"
 
 #include "base/Logger.h"
+#include "sonovar/panels/PlayPanelLight.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
 #include "sonovar/prompts/IUserPrompts.h"
 #include "sonovar/views/CentralPanel.h"
@@ -64,7 +65,8 @@ void TessaroFrame::onExtractAndRefineGrains(wxCommandEvent&)
 {
     if (m_mode != 1)
         return;
-    // Playback stops here (the play panel's stopAndWait) before any grain list changes.
+    // Nothing may render from the grain lists while they change.
+    m_playPanel->stopAndWait();
     if (!m_centralPanel->m_spectrumComputed)
     {
         Logger::instance()->log("> TessaroFrame::onExtractAndRefineGrains: Spectrum not computed.\n");
@@ -112,8 +114,10 @@ void TessaroFrame::onExtractAndRefineGrains(wxCommandEvent&)
             m_granularPanel->getFadeSamplesControl(m_rampType)->SetValue(kExtractedCrossfade);
         }
     }
-    // Playback restarts here: the play panel's stopAndWait, then initPlay with
-    // the mode, the ramp type, the ramp's RPM range and restart on.
+    // The mixer takes the new grains; the designer starts playback again.
+    m_playPanel->stopAndWait();
+    if (current != nullptr)
+        m_playPanel->initPlay(m_mode, m_rampType, current->rpmMin, current->rpmMax, true);
 
     SetStatusText("Ready", 1);
     GetStatusBar()->Update();

@@ -2,10 +2,12 @@
 
 #include "sonovar/frame/CommandIds.h"
 #include "sonovar/frame/PaneSizes.h"
+#include "sonovar/panels/PlayPanelLight.h"
 #include "sonovar/panels/PreprocessingPanel.h"
 #include "sonovar/panels/SettingsExhaustPanel.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
 #include "sonovar/panels/SettingsPanelLoop.h"
+#include "sonovar/panels/StartStopPanel.h"
 #include "sonovar/views/BottomPanel.h"
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
@@ -165,7 +167,8 @@ void TessaroFrame::onMode(wxCommandEvent& event)
                        m_exhaustLoops.get(), m_fadeMaxTimeMs.get());
     m_mixer->setMode(m_mode);
     refreshModeView();
-    // The play panel takes the mode here once it exists.
+    m_playPanel->takeFrameMode(m_mode);
+    m_playPanel->reset();
     updateModeView(m_mode);
 }
 
@@ -219,7 +222,7 @@ void TessaroFrame::refreshModeView()
     }
     spectrumView->resetCursor();
     waveView->resetCursor();
-    // The play panel resets here once it exists.
+    m_playPanel->reset();
 }
 
 void TessaroFrame::fillGranularNotebook()

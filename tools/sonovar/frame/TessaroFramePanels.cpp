@@ -1,33 +1,29 @@
 #include "sonovar/frame/TessaroFrame.h"
 
 #include "base/Logger.h"
+#include "sonovar/panels/LoadSimulationPanel.h"
+#include "sonovar/panels/PlayPanelLight.h"
 #include "sonovar/panels/PreprocessingPanel.h"
 #include "sonovar/panels/SettingsExhaustPanel.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
 #include "sonovar/panels/SettingsPanelLoop.h"
+#include "sonovar/panels/StartStopPanel.h"
 #include "sonovar/views/BottomPanel.h"
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
 #include "sonovar/views/WavePanel.h"
+#include "synthesis/EngineSoundMixer.h"
+#include "synthesis/GranularSynthesisSettings.h"
+#include "synthesis/LoadEqualizerPresetsManager.h"
+#include "synthesis/LoadSimulationSettings.h"
+#include "synthesis/StaticSoundSettings.h"
+#include "synthesis/SteadyLoopSettings.h"
 
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 
-// The views and editor panels. Those without their own class yet are empty
-// panels under their window names, so the layout, the notebooks and the
-// lookups by name already hold them where they belong.
-
-namespace
-{
-// A notebook page starts hidden: a page the current mode does not show stays
-// a hidden child of the frame instead of lying over the docked panes.
-wxPanel* createPagePanel(wxWindow* parent, const wxString& name)
-{
-    wxPanel* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name);
-    panel->Hide();
-    return panel;
-}
-}
+// The views and editor panels under their window names; each notebook page
+// starts hidden until the layout puts it in a notebook.
 
 void TessaroFrame::createPanels()
 {
@@ -40,7 +36,10 @@ void TessaroFrame::createPanels()
     m_bottomPanel->createPanes();
     m_centralPanel = new CentralPanel(this, m_accSettings.get(), m_decSettings.get(), m_prompts);
     createPreprocessingPanel();
-    m_startStopPanel = createPagePanel(this, "start_stop_panel");
+    m_startStopPanel = new StartStopPanel(this, m_playPanel, m_startSound.get(), m_startAlternativeSound.get(),
+                                          m_stopSound.get());
+    m_startStopPanel->SetName("start_stop_panel");
+    m_startStopPanel->Hide();
 
     // Links between the panels.
     if (m_loopPanel != nullptr)
@@ -49,6 +48,7 @@ void TessaroFrame::createPanels()
     spectrumView->m_grainViews = m_bottomPanel.get();
     m_preprocessingPanel->setCentralPanel(m_centralPanel);
     spectrumView->m_maxFrequencyText = m_preprocessingPanel->m_maxFrequencyText;
+    m_playPanel->setCentralPanel(m_centralPanel);
     if (m_granularPanel != nullptr)
     {
         m_granularPanel->setCentralPanel(m_centralPanel);
@@ -71,11 +71,26 @@ void TessaroFrame::createPreprocessingPanel()
 
 void TessaroFrame::createPlayPanel()
 {
-    m_playPanel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "play_panel");
+    PlayPanelModel model;
+    model.accSettings = m_accSettings.get();
+    model.decSettings = m_decSettings.get();
+    model.engineLoops = m_engineLoops.get();
+    model.startSound = m_startSound.get();
+    model.startAlternativeSound = m_startAlternativeSound.get();
+    model.stopSound = m_stopSound.get();
+    model.engineLoad = m_engineLoad.get();
+    model.exhaustLoad = m_exhaustLoad.get();
+    model.exhaustLoops = m_exhaustLoops.get();
+    model.fadeMaxTimeMs = m_fadeMaxTimeMs.get();
+    model.mixer = m_mixer.get();
+    m_playPanel = new PlayPanelLight(this, model, m_prompts);
+    m_playPanel->createControls();
+    m_playPanel->takeFrameMode(m_mode);
+    m_playPanel->SetName("play_panel");
+    m_playPanel->setAudioDevice(m_audioDevice);
 }
 
-wxScrolledWindow* TessaroFrame::createLoadScroll(const wxString& scrollName, const wxString& panelName,
-                                                 wxPanel*& panel)
+wxScrolledWindow* TessaroFrame::createLoadScroll(const wxString& scrollName)
 {
     wxScrolledWindow* scroll = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                                     wxHSCROLL | wxVSCROLL, "panel");
@@ -83,18 +98,38 @@ wxScrolledWindow* TessaroFrame::createLoadScroll(const wxString& scrollName, con
     scroll->SetScrollbars(50, 15, 50, 150, 0, 0);
     scroll->SetName(scrollName);
     scroll->Hide();
-    panel = new wxPanel(scroll, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, panelName);
     return scroll;
+}
+
+namespace
+{
+LoadSimulationPanel* createLoadSimulationPanel(wxScrolledWindow* scroll, const wxString& name,
+                                               LoadSimulationSettings* settings, LoadSimulationProcessor* processor,
+                                               IUserPrompts& prompts, const std::string& userFolder)
+{
+    std::string presetsPath;
+    getLoadEqPresetsFilePath(userFolder, presetsPath);
+    std::string shippedPath;
+    getShippedLoadEqPresetsFilePath(shippedPath);
+    LoadSimulationPanel* panel =
+        new LoadSimulationPanel(scroll, settings, processor, prompts, presetsPath, shippedPath);
+    panel->SetName(name);
+    return panel;
+}
 }
 
 void TessaroFrame::createLoadPanel()
 {
-    m_engineLoadScroll = createLoadScroll("scrolled_load_panel", "load_panel", m_engineLoadPanel);
+    m_engineLoadScroll = createLoadScroll("scrolled_load_panel");
+    m_engineLoadPanel = createLoadSimulationPanel(m_engineLoadScroll, "load_panel", m_engineLoad.get(),
+                                                  m_mixer->getEngineLoadProcessor(), m_prompts, m_userFolder);
 }
 
 void TessaroFrame::createLoadExhaustPanel()
 {
-    m_exhaustLoadScroll = createLoadScroll("scrolled_load_exhaust_panel", "load_panel_exhaust", m_exhaustLoadPanel);
+    m_exhaustLoadScroll = createLoadScroll("scrolled_load_exhaust_panel");
+    m_exhaustLoadPanel = createLoadSimulationPanel(m_exhaustLoadScroll, "load_panel_exhaust", m_exhaustLoad.get(),
+                                                   m_mixer->getExhaustLoadProcessor(), m_prompts, m_userFolder);
 }
 
 void TessaroFrame::createExhaustSettingsPanel()
@@ -112,12 +147,12 @@ void TessaroFrame::createSettingsPanel()
             "Error: TessaroFrame::createSettingsPanel: Cannot set the Settings Panel, Play Panel does not exist.\n");
         return;
     }
-    m_granularPanel = new SettingsPanelGranular(this, m_accSettings.get(), m_decSettings.get(), m_prompts);
+    m_granularPanel =
+        new SettingsPanelGranular(this, m_playPanel, m_accSettings.get(), m_decSettings.get(), m_prompts);
     m_granularPanel->createControls();
     m_granularPanel->SetName("settings_granular");
     m_granularPanel->Hide();
-    // The play panel goes in here once it has its own class.
-    m_loopPanel = new SettingsPanelLoop(this, nullptr, m_engineLoops.get(), m_prompts);
+    m_loopPanel = new SettingsPanelLoop(this, m_playPanel, m_engineLoops.get(), m_prompts);
     m_loopPanel->SetName("settings_loop");
     m_loopPanel->Hide();
 }

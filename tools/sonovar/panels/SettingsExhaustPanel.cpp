@@ -1,11 +1,13 @@
 #include "sonovar/panels/SettingsExhaustPanel.h"
 
 #include "base/Logger.h"
+#include "sonovar/frame/TessaroFrame.h"
 #include "sonovar/panels/GainSlider.h"
 #include "sonovar/panels/logic/LoopFileImport.h"
 #include "sonovar/panels/logic/LoopPresetPlan.h"
 #include "sonovar/panels/logic/LoopRowRules.h"
 #include "sonovar/panels/LoopPanelSupport.h"
+#include "sonovar/panels/PlayPanelLight.h"
 #include "sonovar/prompts/IUserPrompts.h"
 #include "synthesis/SteadyLoopSettings.h"
 
@@ -151,8 +153,11 @@ void SettingsExhaustPanel::warn(const wxString& text)
 
 void SettingsExhaustPanel::stopPlayback()
 {
-    // The play panel stops the engine sound here, and waits until the render
-    // loop no longer reads the list, once it exists.
+    // The exhaust generator reads the list whenever the engine sound plays, in
+    // both modes: the list is rebuilt only once no render call can reach it.
+    TessaroFrame* frame = TessaroFrame::findFrom(this);
+    if (frame != nullptr && frame->getPlayPanel() != nullptr)
+        frame->getPlayPanel()->stopAndWait();
 }
 
 void SettingsExhaustPanel::applyLoopRows()

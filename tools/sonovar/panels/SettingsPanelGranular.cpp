@@ -2,6 +2,7 @@
 
 #include "base/Logger.h"
 #include "sonovar/frame/TessaroFrame.h"
+#include "sonovar/panels/PlayPanelLight.h"
 #include "sonovar/panels/PreprocessingPanel.h"
 #include "sonovar/prompts/IUserPrompts.h"
 #include "sonovar/views/BottomPanel.h"
@@ -49,9 +50,11 @@ std::unique_lock<std::mutex> lockRender(TessaroFrame* frame)
 }
 }
 
-SettingsPanelGranular::SettingsPanelGranular(wxWindow* parent, GranularSynthesisSettings* accSettings,
+SettingsPanelGranular::SettingsPanelGranular(wxWindow* parent, PlayPanelLight* playPanel,
+                                             GranularSynthesisSettings* accSettings,
                                              GranularSynthesisSettings* decSettings, IUserPrompts& prompts)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL),
+      m_playPanel(playPanel),
       m_prompts(prompts)
 {
     m_frame = TessaroFrame::findFrom(parent);
@@ -210,9 +213,11 @@ bool SettingsPanelGranular::setSoundFile(const std::string& path, RampRow& row)
         row.picker->SetPath(wxString::FromUTF8(row.currentFile));
         return false;
     }
+    // The generator reads the ramp while the engine plays: playback ends
+    // before the recording and grains it reads are replaced.
+    if (m_playPanel != nullptr)
+        m_playPanel->stopAndWait();
     {
-        // The generator may be reading the ramp on the audio thread; the old
-        // contents are freed after the lock is released.
         std::unique_lock<std::mutex> lock = lockRender(m_frame);
         std::swap(*settings, loaded);
     }
@@ -299,6 +304,13 @@ void SettingsPanelGranular::onEditRampType(wxCommandEvent&)
 
     if (m_frame != nullptr)
         m_frame->showRamp(m_rows[m_rampType].settings);
+
+    // The ramp shown becomes the preview sound.
+    if (m_playPanel != nullptr)
+    {
+        m_playPanel->stop();
+        m_playPanel->prepareStaticSound(m_rows[m_rampType].currentFile, 0.0f);
+    }
 }
 
 void SettingsPanelGranular::resetGranular()

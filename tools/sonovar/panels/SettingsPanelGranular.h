@@ -7,6 +7,7 @@
 class CentralPanel;
 class GranularSynthesisSettings;
 class IUserPrompts;
+class PlayPanelLight;
 class TessaroFrame;
 class wxBoxSizer;
 class wxCheckBox;
@@ -29,8 +30,10 @@ public:
     static constexpr int kAcc = 0;
     static constexpr int kDec = 1;
 
-    // prompts: where a ramp file that does not load is reported.
-    SettingsPanelGranular(wxWindow* parent, GranularSynthesisSettings* accSettings,
+    // playPanel: stops playback before a ramp is replaced and previews the
+    // ramp shown (may be null). prompts: where a ramp file that does not load
+    // is reported.
+    SettingsPanelGranular(wxWindow* parent, PlayPanelLight* playPanel, GranularSynthesisSettings* accSettings,
                           GranularSynthesisSettings* decSettings, IUserPrompts& prompts);
     ~SettingsPanelGranular() override;
 
@@ -87,5 +90,6 @@ private:
     wxRadioButton* m_accRadio = nullptr;
     wxRadioButton* m_decRadio = nullptr;
     CentralPanel* m_centralPanel = nullptr;
+    PlayPanelLight* m_playPanel = nullptr;
     IUserPrompts& m_prompts;
 };

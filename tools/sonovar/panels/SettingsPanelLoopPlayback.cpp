@@ -1,37 +1,56 @@
 #include "sonovar/panels/SettingsPanelLoop.h"
 
+#include "audio/IAudioSource.h"
 #include "sonovar/panels/logic/LoopRowRules.h"
+#include "sonovar/panels/PlayPanelLight.h"
 #include "synthesis/SteadyLoopSettings.h"
 
 #include <wx/slider.h>
 #include <wx/tglbtn.h>
+
+#include <algorithm>
 
 // What the loop panel asks of the play panel: stopping playback, the RPM
 // range, and the row preview through the play panel's preview voice.
 
 void SettingsPanelLoop::stopPlayback()
 {
-    // The play panel stops the engine and the preview here, and waits until
-    // the render loop no longer reads the list, once it exists.
+    if (m_playPanel != nullptr)
+        m_playPanel->stopAndWait();
 }
 
 void SettingsPanelLoop::setPlayRange()
 {
-    // The play panel's RPM range follows the list here once it exists.
+    if (m_playPanel == nullptr || m_loops == nullptr)
+        return;
+    if (m_loops->loops.empty())
+    {
+        m_playPanel->setRpmRange(0.0f, 0, 0, true);
+        return;
+    }
+    const float rpmMin = m_loops->loops.front().rpmMin;
+    const float rpmMax = m_loops->loops.back().rpmMax;
+    m_playPanel->setRpmRange(rpmMin, static_cast<uint32_t>(std::max(0, truncateToIntHeld(rpmMin))),
+                             static_cast<uint32_t>(std::max(0, truncateToIntHeld(rpmMax))), true);
 }
 
 bool SettingsPanelLoop::isPreviewPlaying()
 {
-    return false;
+    return m_playPanel != nullptr && m_playPanel->staticVoice != nullptr && m_playPanel->staticVoiceReady &&
+           m_playPanel->staticVoice->isPlaying();
 }
 
 void SettingsPanelLoop::stopPreview()
 {
+    m_playPanel->staticVoice->stop(1.0f, 1.0f);
 }
 
-bool SettingsPanelLoop::startPreview(const std::string&, float)
+bool SettingsPanelLoop::startPreview(const std::string& path, float gainDb)
 {
-    return false;
+    if (m_playPanel == nullptr)
+        return false;
+    m_playPanel->prepareStaticSound(path, gainDb);
+    return m_playPanel->restartStaticSound();
 }
 
 void SettingsPanelLoop::onPlayToggle(wxCommandEvent&)

@@ -204,7 +204,13 @@ TEST_F(TessaroFrameTest, ResetAllEmptiesTheModelAndKeepsTheMode)
     EXPECT_TRUE(frame->getDecSettings()->baseFrequencyTags.empty());
     EXPECT_TRUE(frame->getEngineLoops()->loops.empty());
     EXPECT_TRUE(frame->getExhaustLoops()->loops.empty());
-    EXPECT_EQ(frame->getEngineLoad()->loadPoints.size(), 2u);
+    // The load panels reset after the model: "Flat" at -1, 0 and 1.
+    ASSERT_EQ(frame->getEngineLoad()->loadPoints.size(), 3u);
+    for (const LoadPoint& point : frame->getEngineLoad()->loadPoints)
+    {
+        EXPECT_EQ(point.bands.size(), 29u) << point.load;
+        EXPECT_EQ(point.gainDb, 0.0f) << point.load;
+    }
     EXPECT_EQ(frame->getExhaustLoad()->inputGain, 1.0f);
     // Which of the two each load simulation is stays.
     EXPECT_TRUE(frame->getEngineLoad()->isEngine);

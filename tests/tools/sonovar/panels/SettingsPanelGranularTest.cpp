@@ -29,7 +29,7 @@ protected:
         if (HasFatalFailure())
             return;
         host = openHostFrame(wxSize(700, 500));
-        panel = new SettingsPanelGranular(host, &acc, &dec, prompts);
+        panel = new SettingsPanelGranular(host, nullptr, &acc, &dec, prompts);
         panel->createControls();
         showAndWait(host);
         rampPath = folders->file("ramp.wav");

@@ -1,0 +1,151 @@
+#include "sonovar/panels/logic/EqBandLabels.h"
+#include "sonovar/panels/logic/EqPresets.h"
+
+#include "support/CapturedLog.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::set<std::string> presetNamesIn(const std::string& path)
+{
+    LoadEqualizerPresetsManager manager;
+    manager.importSettings(path);
+    std::set<std::string> names;
+    for (const auto& preset : manager.presets)
+        names.insert(preset.first);
+    return names;
+}
+
+std::vector<EqBand> bandsWithGain(float gain)
+{
+    std::vector<EqBand> bands = flatPresetBands();
+    bands[3].gain = gain;
+    return bands;
+}
+}
+
+TEST(EqPresetsTest, FlatLabelsItsTwentyNineBands)
+{
+    const std::vector<EqBand> flat = flatPresetBands();
+    ASSERT_EQ(flat.size(), 29u);
+    const char* const expected[] = {"32",   "40",   "50",   "63",   "79",   "100",  "126",  "158",
+                                    "200",  "251",  "316",  "398",  "501",  "631",  "794",  "1.0k",
+                                    "1.3k", "1.6k", "2.0k", "2.5k", "3.2k", "4.0k", "5.0k", "6.3k",
+                                    "7.9k", "10.0k", "12.6k", "16.0k", "20.0k"};
+    for (size_t i = 0; i < flat.size(); ++i)
+    {
+        EXPECT_EQ(eqFrequencyLabel(flat[i].frequency), expected[i]) << flat[i].frequency;
+        EXPECT_EQ(eqQualityLabel(flat[i].quality), "4.32");
+        EXPECT_EQ(flat[i].gain, 0.0f);
+    }
+}
+
+TEST(EqPresetsTest, LabelsRoundTheHertzFirst)
+{
+    EXPECT_EQ(eqFrequencyLabel(999.6f), "1000") << "below 1 kHz before rounding";
+    EXPECT_EQ(eqFrequencyLabel(1000.0f), "1.0k");
+    EXPECT_EQ(eqFrequencyLabel(1049.9f), "1.1k") << "1050 Hz";
+    EXPECT_EQ(eqQualityLabel(0.707f), "0.71");
+}
+
+TEST(EqPresetsTest, ListsMatchWithinAHundredth)
+{
+    const std::vector<EqBand> flat = flatPresetBands();
+    std::vector<EqBand> near = flat;
+    near[0].frequency += 0.009f;
+    near[1].gain = 0.009f;
+    near[2].quality += 0.009f;
+    EXPECT_TRUE(equalBandLists(flat, near));
+    EXPECT_TRUE(sameBandLayout(flat, near));
+
+    std::vector<EqBand> lifted = flat;
+    lifted[5].gain = 1.0f;
+    EXPECT_FALSE(equalBandLists(flat, lifted));
+    EXPECT_TRUE(sameBandLayout(flat, lifted)) << "gains are not part of the layout";
+
+    std::vector<EqBand> moved = flat;
+    moved[5].frequency += 0.02f;
+    EXPECT_FALSE(sameBandLayout(flat, moved));
+    std::vector<EqBand> shorter(flat.begin(), flat.end() - 1);
+    EXPECT_FALSE(sameBandLayout(flat, shorter));
+    EXPECT_FALSE(equalBandLists(flat, shorter));
+}
+
+TEST(EqPresetsTest, TheMatchingPresetIsNamedElseUnnamed)
+{
+    LoadEqualizerPresetsManager presets;
+    presets.presets["Flat"] = flatPresetBands();
+    presets.presets["Warm"] = bandsWithGain(3.0f);
+    EXPECT_EQ(matchingPresetName(presets, flatPresetBands()), "Flat");
+    EXPECT_EQ(matchingPresetName(presets, bandsWithGain(3.0f)), "Warm");
+    EXPECT_EQ(matchingPresetName(presets, bandsWithGain(4.0f)), "unnamed");
+}
+
+TEST(EqPresetsTest, AWriteKeepsPresetsOnlyTheFileHolds)
+{
+    TempDir dir;
+    const std::string path = dir.file("loadEQPresets.xml");
+    LoadEqualizerPresetsManager engine;
+    LoadEqualizerPresetsManager exhaust;
+    engine.presets["Flat"] = flatPresetBands();
+    exhaust.presets["Flat"] = flatPresetBands();
+    engine.presets["A"] = bandsWithGain(2.0f);
+    ASSERT_TRUE(writeLoadEqPresets(engine, path));
+    exhaust.presets["B"] = bandsWithGain(-2.0f);
+    ASSERT_TRUE(writeLoadEqPresets(exhaust, path));
+    // Both panels write once more, as when they are destroyed.
+    ASSERT_TRUE(writeLoadEqPresets(engine, path));
+    ASSERT_TRUE(writeLoadEqPresets(exhaust, path));
+    EXPECT_EQ(presetNamesIn(path), (std::set<std::string>{"Flat", "A", "B"}));
+
+    // The writer's own version of a preset wins.
+    engine.presets["B"] = bandsWithGain(5.0f);
+    ASSERT_TRUE(writeLoadEqPresets(engine, path));
+    LoadEqualizerPresetsManager read;
+    ASSERT_TRUE(read.importSettings(path));
+    EXPECT_EQ(read.presets["B"][3].gain, 5.0f);
+}
+
+TEST(EqPresetsTest, AFailedWriteIsAnError)
+{
+    TempDir dir;
+    LoadEqualizerPresetsManager presets;
+    presets.presets["Flat"] = flatPresetBands();
+    const std::string path = dir.file("missing/loadEQPresets.xml");
+    CapturedLog log;
+    EXPECT_FALSE(writeLoadEqPresets(presets, path));
+    EXPECT_NE(log.errors.find(path), std::string::npos) << log.errors;
+}
+
+TEST(EqPresetsTest, TheShippedCopyIsReadUntilTheUserHasAFile)
+{
+    TempDir dir;
+    const std::string user = dir.file("loadEQPresets.xml");
+    const std::string shipped = dir.file("shipped.xml");
+    LoadEqualizerPresetsManager writer;
+    writer.presets["Flat"] = flatPresetBands();
+    writer.presets["Shipped"] = bandsWithGain(6.0f);
+    ASSERT_TRUE(writer.exportSettings(shipped));
+
+    LoadEqualizerPresetsManager first;
+    EXPECT_TRUE(readLoadEqPresets(first, user, shipped));
+    EXPECT_EQ(first.presets.count("Shipped"), 1u);
+
+    writer.presets.erase("Shipped");
+    writer.presets["Mine"] = bandsWithGain(1.0f);
+    ASSERT_TRUE(writer.exportSettings(user));
+    LoadEqualizerPresetsManager later;
+    EXPECT_TRUE(readLoadEqPresets(later, user, shipped));
+    EXPECT_EQ(later.presets.count("Shipped"), 0u) << "the user's own file counts once it exists";
+    EXPECT_EQ(later.presets.count("Mine"), 1u);
+
+    LoadEqualizerPresetsManager none;
+    EXPECT_FALSE(readLoadEqPresets(none, dir.file("nothing.xml"), dir.file("nothing either.xml")));
+    EXPECT_TRUE(none.presets.empty());
+}
