@@ -326,7 +326,7 @@ TEST_F(SettingsPanelLoopTest, SoloGainsPlayButTheDesignersGainsAreSaved)
     const std::vector<float> designer = {std::pow(10.0f, -0.3f), 1.0f, std::pow(10.0f, 0.15f)};
     EXPECT_EQ(gains(), designer);
 
-    selectRadio(panel->getRow(1).soloRadio);
+    chooseRadio(panel->getRow(1).soloRadio);
     EXPECT_FALSE(panel->getBypassSoloRadio()->GetValue());
     EXPECT_EQ(gains(), (std::vector<float>{0.0f, 1.0f, 0.0f}));
     EXPECT_EQ(panel->getRow(0).volumeSlider->GetValue(), -6) << "the sliders keep their values";
@@ -335,7 +335,7 @@ TEST_F(SettingsPanelLoopTest, SoloGainsPlayButTheDesignersGainsAreSaved)
     EXPECT_EQ(saved.loops[0].gain, designer[0]);
     EXPECT_EQ(saved.loops[2].gain, designer[2]);
 
-    selectRadio(panel->getBypassSoloRadio());
+    chooseRadio(panel->getBypassSoloRadio());
     EXPECT_FALSE(panel->getRow(1).soloRadio->GetValue());
     EXPECT_EQ(gains(), (std::vector<float>{1.0f, 1.0f, 1.0f}));
     panel->writeDesignerGains(saved);
@@ -351,7 +351,7 @@ TEST_F(SettingsPanelLoopTest, SoloGainsPlayButTheDesignersGainsAreSaved)
     EXPECT_EQ(copy.loops[0].gain, 0.25f) << "nothing kept once the sliders rule again";
 
     // A rebuild forgets them too.
-    selectRadio(panel->getRow(2).soloRadio);
+    chooseRadio(panel->getRow(2).soloRadio);
     EXPECT_TRUE(panel->isSoloInEffect());
     leave(panel->getRow(0).rpmRootText);
     EXPECT_FALSE(panel->isSoloInEffect());

@@ -43,16 +43,16 @@ void pressButton(wxButton* button)
     sendCommand(button, wxEVT_BUTTON, 0);
 }
 
-void selectRadio(wxRadioButton* radio)
+void chooseRadio(wxRadioButton* radio)
 {
     radio->SetValue(true);
     sendCommand(radio, wxEVT_RADIOBUTTON, 1);
 }
 
-void setToggle(wxToggleButton* toggle, bool down)
+void pressToggle(wxToggleButton* toggle, bool pressed)
 {
-    toggle->SetValue(down);
-    sendCommand(toggle, wxEVT_TOGGLEBUTTON, down ? 1 : 0);
+    toggle->SetValue(pressed);
+    sendCommand(toggle, wxEVT_TOGGLEBUTTON, pressed ? 1 : 0);
 }
 
 void pickFile(wxFilePickerCtrl* picker, const std::string& path)

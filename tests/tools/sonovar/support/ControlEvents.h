@@ -19,8 +19,8 @@ void leave(wxTextCtrl* text);
 void moveSlider(wxSlider* slider, int value);
 void pressButton(wxButton* button);
 // The radio button becomes the selected one of its group.
-void selectRadio(wxRadioButton* radio);
-// The toggle button is pressed (down) or released.
-void setToggle(wxToggleButton* toggle, bool down);
+void chooseRadio(wxRadioButton* radio);
+// The toggle button is pressed or released.
+void pressToggle(wxToggleButton* toggle, bool pressed);
 // The picker takes path as after a choice in its dialog.
 void pickFile(wxFilePickerCtrl* picker, const std::string& path);
