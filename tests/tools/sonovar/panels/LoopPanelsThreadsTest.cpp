@@ -109,8 +109,10 @@ TEST_F(LoopPanelsThreadsTest, RebuildsPresetsAndImportsWhileTheLoopsPlay)
             pressButton(loopPanel->getAddFilesButton());
             break;
         case 3:
-            moveSlider(loopPanel->getRow(0).volumeSlider, -3);
             moveSlider(loopPanel->getRow(1).crossPointSlider, 20);
+            EXPECT_FALSE(panel->engineVoice != nullptr && panel->engineVoice->isPlaying()) << "cross point";
+            play();
+            moveSlider(loopPanel->getRow(0).volumeSlider, -3);
             break;
         }
         EXPECT_FALSE(panel->engineVoice != nullptr && panel->engineVoice->isPlaying()) << "round " << i;
@@ -122,6 +124,7 @@ TEST_F(LoopPanelsThreadsTest, RebuildsPresetsAndImportsWhileTheLoopsPlay)
             leave(exhaustPanel->getRow(2).rpmRootText);
         else
             pressButton(exhaustPanel->getPresetButton());
+        EXPECT_FALSE(panel->engineVoice != nullptr && panel->engineVoice->isPlaying()) << "exhaust, round " << i;
         ASSERT_EQ(frame->getExhaustLoops()->loops.size(), 3u) << "round " << i;
     }
     play();
