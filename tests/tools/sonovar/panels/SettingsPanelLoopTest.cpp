@@ -298,12 +298,15 @@ TEST_F(SettingsPanelLoopTest, EightLoopsFillSixRowsAndOnlyTheyAreEstimated)
     for (int i = 0; i < 8; ++i)
         ASSERT_TRUE(loops->addLoopData(a, 1400.0f + 100.0f * i, 1500.0f + 100.0f * i + 50.0f, 1500.0f + 100.0f * i,
                                        std::pow(10.0f, 0.25f), 0.37f));
+    // A runtime file may hold a silent or negative gain: the slider shows its minimum.
+    loops->loops[4].gain = 0.0f;
+    loops->loops[5].gain = -1.0f;
     panel->refreshFromSettings(*loops);
     for (int r = 0; r < 6; ++r)
     {
         EXPECT_EQ(texts(r), std::to_string(1500 + 100 * r) + " " + std::to_string(1400 + 100 * r) + "-" +
                                 std::to_string(1550 + 100 * r));
-        EXPECT_EQ(panel->getRow(r).volumeSlider->GetValue(), 5);
+        EXPECT_EQ(panel->getRow(r).volumeSlider->GetValue(), r < 4 ? 5 : -15);
         EXPECT_EQ(panel->getRow(r).crossPointSlider->GetValue(), 37);
     }
     // The 100.264 Hz peak as the harmonic closest to each root: 8th (1503 RPM)
