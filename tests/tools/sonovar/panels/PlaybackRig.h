@@ -13,6 +13,7 @@
 #include "sonovar/frame/TessaroFrame.h"
 #include "sonovar/panels/PlayPanelLight.h"
 #include "synthesis/StaticSoundSettings.h"
+#include "support/Goertzel.h"
 #include "support/SoundFixtures.h"
 #include "synthesis/MixerRig.h"
 
@@ -186,32 +187,10 @@ inline LoopData sineLoop(double frequency, float rpmMin, float rpmMax, float rpm
     return loop;
 }
 
-// The strongest frequency (Hz, in steps of 0.5) between lo and hi.
+// The strongest frequency of the output between lo and hi, in steps of 0.5 Hz.
 inline double dominantFrequency(const std::vector<float>& samples, double lo, double hi)
 {
-    constexpr double kTwoPi = 6.283185307179586;
-    double best = lo;
-    double bestPower = -1.0;
-    for (double f = lo; f <= hi; f += 0.5)
-    {
-        // Goertzel.
-        const double coefficient = 2.0 * std::cos(kTwoPi * f / TestOutput::kRate);
-        double s1 = 0.0;
-        double s2 = 0.0;
-        for (float x : samples)
-        {
-            const double s = x + coefficient * s1 - s2;
-            s2 = s1;
-            s1 = s;
-        }
-        const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-        if (power > bestPower)
-        {
-            bestPower = power;
-            best = f;
-        }
-    }
-    return best;
+    return dominantFrequency(samples, TestOutput::kRate, lo, hi, 0.5);
 }
 
 inline double meanOf(const std::vector<float>& samples)
