@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlEvents.h"
 #include "GuiTest.h"
 
 #include "audio/NullAudioDevice.h"
@@ -216,42 +217,6 @@ inline double peakOf(const std::vector<float>& samples)
     for (float v : samples)
         peak = std::max(peak, static_cast<double>(std::fabs(v)));
     return peak;
-}
-
-// A control used as the designer uses it: its value changes and it tells its handler.
-inline void moveSlider(wxSlider* slider, int value)
-{
-    slider->SetValue(value);
-    wxCommandEvent event(wxEVT_SLIDER, slider->GetId());
-    event.SetEventObject(slider);
-    event.SetInt(value);
-    slider->GetEventHandler()->ProcessEvent(event);
-}
-
-inline void pressToggle(wxToggleButton* toggle, bool pressed)
-{
-    toggle->SetValue(pressed);
-    wxCommandEvent event(wxEVT_TOGGLEBUTTON, toggle->GetId());
-    event.SetEventObject(toggle);
-    event.SetInt(pressed ? 1 : 0);
-    toggle->GetEventHandler()->ProcessEvent(event);
-}
-
-// A path chosen in a file picker's dialog.
-inline void pickFile(wxFilePickerCtrl* picker, const std::string& path)
-{
-    picker->SetPath(wxString::FromUTF8(path));
-    wxFileDirPickerEvent event(wxEVT_FILEPICKER_CHANGED, picker, picker->GetId(), picker->GetPath());
-    picker->GetEventHandler()->ProcessEvent(event);
-}
-
-inline void chooseRadio(wxRadioButton* radio)
-{
-    radio->SetValue(true);
-    wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
-    event.SetEventObject(radio);
-    event.SetInt(1);
-    radio->GetEventHandler()->ProcessEvent(event);
 }
 
 // A main frame playing through a test output. The panel's own timer is
