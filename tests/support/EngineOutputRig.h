@@ -16,6 +16,7 @@
 #include "synthesis/SonovarToolStreamSource.h"
 #include "synthesis/StaticSoundRuntimeSettings.h"
 #include "synthesis/SteadyLoopRuntimeSettings.h"
+#include "support/Goertzel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -192,18 +193,9 @@ private:
     bool m_ready = false;
 };
 
-// Power of a signal at one frequency (Hz) at 44100 Hz, per sample squared (Goertzel).
+// Power of a signal at one frequency (Hz) at 44100 Hz, per sample squared.
 inline double powerAt(const std::vector<float>& samples, double frequency)
 {
-    const double coefficient = 2.0 * std::cos(6.283185307179586 * frequency / 44100.0);
-    double s1 = 0.0;
-    double s2 = 0.0;
-    for (float x : samples)
-    {
-        const double s = x + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s;
-    }
     const double n = static_cast<double>(std::max<size_t>(samples.size(), 1));
-    return (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / (n * n);
+    return goertzelPower(samples, frequency, 44100.0) / (n * n);
 }

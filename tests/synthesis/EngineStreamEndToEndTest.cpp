@@ -17,6 +17,7 @@
 
 #include "MixerRig.h"
 #include "support/AllocationCounter.h"
+#include "support/Goertzel.h"
 
 #include <gtest/gtest.h>
 
@@ -58,33 +59,6 @@ LoopData sineLoop(double frequency, float rpmMin, float rpmMax, float rpmRoot)
     loop.pcmData.reset(new int16_t[samples]);
     std::copy(pcm.begin(), pcm.end(), loop.pcmData.get());
     return loop;
-}
-
-// The strongest frequency (Hz, in steps of 0.25) between lo and hi of a signal at rate.
-double dominantFrequency(const std::vector<float>& samples, double rate, double lo, double hi)
-{
-    double best = lo;
-    double bestPower = -1.0;
-    for (double f = lo; f <= hi; f += 0.25)
-    {
-        // Goertzel.
-        const double coefficient = 2.0 * std::cos(kTwoPi * f / rate);
-        double s1 = 0.0;
-        double s2 = 0.0;
-        for (float x : samples)
-        {
-            const double s = x + coefficient * s1 - s2;
-            s2 = s1;
-            s1 = s;
-        }
-        const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-        if (power > bestPower)
-        {
-            bestPower = power;
-            best = f;
-        }
-    }
-    return best;
 }
 
 // Spread of the samples about their mean.

@@ -9,7 +9,9 @@
 #include "sonovar/panels/LoadSimulationPanel.h"
 #include "sonovar/panels/PlayPanelLight.h"
 #include "sonovar/panels/PreferenceDialog.h"
+#include "sonovar/panels/SettingsExhaustPanel.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
+#include "sonovar/panels/SettingsPanelLoop.h"
 #include "sonovar/panels/StartStopPanel.h"
 #include "sonovar/update/ApplicationUpdateNotification.h"
 #include "sonovar/views/BottomPanel.h"
@@ -272,6 +274,10 @@ void TessaroFrame::resetAll()
     // The other editor panels reset here as they arrive.
     if (m_granularPanel != nullptr)
         m_granularPanel->resetGranular();
+    if (m_loopPanel != nullptr)
+        m_loopPanel->reset();
+    if (m_exhaustPanel != nullptr)
+        m_exhaustPanel->reset();
 
     refreshModeView();
 

@@ -25,7 +25,9 @@ class PlayPanelLight;
 class PreferenceDialog;
 class PreprocessingPanel;
 class ProjectData;
+class SettingsExhaustPanel;
 class SettingsPanelGranular;
+class SettingsPanelLoop;
 class StartStopPanel;
 class StaticSoundSettings;
 class SteadyLoopSettings;
@@ -142,6 +144,8 @@ public:
     CentralPanel* getCentralPanel() const { return m_centralPanel; }
     BottomPanel* getBottomPanel() const { return m_bottomPanel.get(); }
     SettingsPanelGranular* getGranularPanel() const { return m_granularPanel; }
+    SettingsPanelLoop* getLoopPanel() const { return m_loopPanel; }
+    SettingsExhaustPanel* getExhaustPanel() const { return m_exhaustPanel; }
     PreprocessingPanel* getPreprocessingPanel() const { return m_preprocessingPanel; }
     LoadSimulationPanel* getEngineLoadPanel() const { return m_engineLoadPanel; }
     LoadSimulationPanel* getExhaustLoadPanel() const { return m_exhaustLoadPanel; }
@@ -276,7 +280,7 @@ private:
     CentralPanel* m_centralPanel = nullptr;
     PlayPanelLight* m_playPanel = nullptr;
     SettingsPanelGranular* m_granularPanel = nullptr;
-    wxPanel* m_loopPanel = nullptr;
+    SettingsPanelLoop* m_loopPanel = nullptr;
     std::unique_ptr<BottomPanel> m_bottomPanel;
     PreprocessingPanel* m_preprocessingPanel = nullptr;
     StartStopPanel* m_startStopPanel = nullptr;
@@ -287,7 +291,7 @@ private:
     LoadSimulationPanel* m_engineLoadPanel = nullptr;
     wxScrolledWindow* m_exhaustLoadScroll = nullptr;
     LoadSimulationPanel* m_exhaustLoadPanel = nullptr;
-    wxPanel* m_exhaustPanel = nullptr;
+    SettingsExhaustPanel* m_exhaustPanel = nullptr;
     std::unique_ptr<wxFileHistory> m_fileHistory;
     wxMenu* m_harmonicLinesMenu = nullptr;
     wxMenu* m_moveHarmonicMenu = nullptr;

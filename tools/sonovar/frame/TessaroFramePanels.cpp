@@ -4,7 +4,9 @@
 #include "sonovar/panels/LoadSimulationPanel.h"
 #include "sonovar/panels/PlayPanelLight.h"
 #include "sonovar/panels/PreprocessingPanel.h"
+#include "sonovar/panels/SettingsExhaustPanel.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
+#include "sonovar/panels/SettingsPanelLoop.h"
 #include "sonovar/panels/StartStopPanel.h"
 #include "sonovar/views/BottomPanel.h"
 #include "sonovar/views/CentralPanel.h"
@@ -20,21 +22,8 @@
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 
-// The views and editor panels. Those without their own class yet are empty
-// panels under their window names, so the layout, the notebooks and the
-// lookups by name already hold them where they belong.
-
-namespace
-{
-// A notebook page starts hidden: a page the current mode does not show stays
-// a hidden child of the frame instead of lying over the docked panes.
-wxPanel* createPagePanel(wxWindow* parent, const wxString& name)
-{
-    wxPanel* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name);
-    panel->Hide();
-    return panel;
-}
-}
+// The views and editor panels under their window names; each notebook page
+// starts hidden until the layout puts it in a notebook.
 
 void TessaroFrame::createPanels()
 {
@@ -53,6 +42,8 @@ void TessaroFrame::createPanels()
     m_startStopPanel->Hide();
 
     // Links between the panels.
+    if (m_loopPanel != nullptr)
+        m_loopPanel->setCentralPanel(m_centralPanel);
     FrequencyPanel* spectrumView = m_centralPanel->m_spectrumView;
     spectrumView->m_grainViews = m_bottomPanel.get();
     m_preprocessingPanel->setCentralPanel(m_centralPanel);
@@ -143,7 +134,9 @@ void TessaroFrame::createLoadExhaustPanel()
 
 void TessaroFrame::createExhaustSettingsPanel()
 {
-    m_exhaustPanel = createPagePanel(this, "settings_panel_exhaust");
+    m_exhaustPanel = new SettingsExhaustPanel(this, m_exhaustLoops.get(), m_prompts);
+    m_exhaustPanel->SetName("settings_panel_exhaust");
+    m_exhaustPanel->Hide();
 }
 
 void TessaroFrame::createSettingsPanel()
@@ -159,5 +152,7 @@ void TessaroFrame::createSettingsPanel()
     m_granularPanel->createControls();
     m_granularPanel->SetName("settings_granular");
     m_granularPanel->Hide();
-    m_loopPanel = createPagePanel(this, "settings_loop");
+    m_loopPanel = new SettingsPanelLoop(this, m_playPanel, m_engineLoops.get(), m_prompts);
+    m_loopPanel->SetName("settings_loop");
+    m_loopPanel->Hide();
 }

@@ -72,7 +72,7 @@ protected:
         waitForLayers();
     }
 
-    void selectRadio(int rampType)
+    void chooseRadio(int rampType)
     {
         wxRadioButton* radio = panel->getRampRadio(rampType);
         radio->SetValue(true);
@@ -150,7 +150,7 @@ TEST_F(GranularRampTest, TheRadiosSwitchRampsTakingTheViewsPointsIntoTheRampLeft
     spectrum->m_points->points[80.0f].push_back(PointPos{20000.0, 29.7});
     acc->baseFrequencyTags[44100] = 75.0f;
 
-    selectRadio(kAcc);
+    chooseRadio(kAcc);
     EXPECT_EQ(frame->getRampType(), 0);
     EXPECT_EQ(frame->getPreviousRampType(), 1);
     EXPECT_EQ(spectrum->m_sampleCount, 3 * 44100);
@@ -160,7 +160,7 @@ TEST_F(GranularRampTest, TheRadiosSwitchRampsTakingTheViewsPointsIntoTheRampLeft
     ASSERT_EQ(spectrum->m_points->points.size(), 1u);
     EXPECT_EQ(spectrum->m_points->points.at(75.0f).front().sample, 44100.0);
 
-    selectRadio(kDec);
+    chooseRadio(kDec);
     EXPECT_EQ(spectrum->m_sampleCount, 2 * 44100);
     EXPECT_EQ(acc->baseFrequencyTags.size(), 1u);
 }

@@ -1,3 +1,4 @@
+#include "ControlEvents.h"
 #include "GuiTest.h"
 #include "ProjectFixtures.h"
 #include "tools/sonovar/panels/LoadPanelTestSupport.h"
@@ -7,6 +8,8 @@
 #include "sonovar/panels/LoadSimulationPanel.h"
 #include "sonovar/panels/PlayPanelLight.h"
 #include "sonovar/panels/PreprocessingPanel.h"
+#include "sonovar/panels/SettingsExhaustPanel.h"
+#include "sonovar/panels/SettingsPanelLoop.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
 #include "sonovar/panels/StartStopPanel.h"
 #include "sonovar/views/CentralPanel.h"
@@ -473,4 +476,67 @@ TEST_F(ProjectCommandsTest, AGranularProjectFillsTheRampRowsTheViewsAndTheStartS
     EXPECT_TRUE(start.equalPowerCheckbox->GetValue());
     EXPECT_EQ(frame->getStartSound()->gain, 0.5f) << "showing the gain leaves it as it is";
     EXPECT_EQ(frame->getPlayPanel()->fadeText->GetValue(), "150");
+}
+
+TEST_F(ProjectCommandsTest, ALoopProjectFillsBothLoopPagesAndASaveDuringSoloKeepsTheDesignersVolumes)
+{
+    ProjectData written;
+    written.fadeMaxTimeMs = 100;
+    const std::string low = writeSineLoopWav(folders->file("low_1200rpm.wav"), 100.0);
+    const std::string high = writeSineLoopWav(folders->file("high_2400rpm.wav"), 200.0);
+    const std::string exhaust = writeSineLoopWav(folders->file("exhaust_1200rpm.wav"), 50.0);
+    ASSERT_TRUE(written.engineLoops.addLoopData(low, 800.0f, 2000.0f, 1200.0f, 0.5f, 0.0f));
+    ASSERT_TRUE(written.engineLoops.addLoopData(high, 1800.0f, 3000.0f, 2400.0f, 0.25f, 0.0f));
+    ASSERT_TRUE(written.exhaustLoops.addLoopData(exhaust, 800.0f, 3000.0f, 1200.0f, 0.5f, 0.5f));
+    const std::string project = folders->file("loops.kvtp");
+    ASSERT_TRUE(writeKVTP(project, written));
+
+    frame = openMainFrame();
+    sendCommand(CommandId::ModeSteadyLoop);
+    prompts.answerFiles({wxString::FromUTF8(project)});
+    sendCommand(CommandId::Open);
+    ASSERT_EQ(frame->getProjectPath(), project);
+
+    SettingsPanelLoop* loops = frame->getLoopPanel();
+    EXPECT_EQ(loops->getRow(0).filePicker->GetPath().utf8_string(), low);
+    EXPECT_EQ(loops->getRow(0).volumeSlider->GetValue(), -6);
+    EXPECT_EQ(loops->getRow(1).filePicker->GetPath().utf8_string(), high);
+    EXPECT_EQ(loops->getRow(1).volumeSlider->GetValue(), -12);
+    EXPECT_EQ(loops->getRow(1).rpmRootText->GetValue(), "2400");
+    EXPECT_EQ(loops->getRow(1).rpmMinText->GetValue(), "1800");
+    EXPECT_FALSE(loops->getRow(0).estimateText->GetValue().empty()) << "the loops are estimated";
+    EXPECT_EQ(loops->getRow(2).filePicker->GetPath(), "");
+    EXPECT_EQ(frame->getPlayPanel()->minText->GetValue(), "800");
+    EXPECT_EQ(frame->getPlayPanel()->maxText->GetValue(), "3000");
+
+    SettingsExhaustPanel* exhaustPage = frame->getExhaustPanel();
+    EXPECT_EQ(exhaustPage->getRow(0).filePicker->GetPath().utf8_string(), exhaust);
+    EXPECT_EQ(exhaustPage->getRow(0).volumeSlider->GetValue(), -6);
+    EXPECT_EQ(exhaustPage->getRow(0).rpmRootText->GetValue(), "1200");
+    EXPECT_EQ(exhaustPage->getRow(0).rpmMaxText->GetValue(), "3000");
+    EXPECT_EQ(exhaustPage->getRow(1).filePicker->GetPath(), "");
+
+    // Solo on the second loop: it plays alone at 0 dB, the file keeps both volumes.
+    chooseRadio(loops->getRow(1).soloRadio);
+    ASSERT_TRUE(loops->isSoloInEffect());
+    EXPECT_EQ(frame->getEngineLoops()->loops[1].gain, 1.0f);
+    sendCommand(CommandId::Save);
+    EXPECT_TRUE(prompts.records().size() == 1u) << "no message besides the open dialog";
+    std::unique_ptr<ProjectData> saved = reload(project);
+    ASSERT_EQ(saved->engineLoops.loops.size(), 2u);
+    EXPECT_FLOAT_EQ(saved->engineLoops.loops[0].gain, 0.5f);
+    EXPECT_FLOAT_EQ(saved->engineLoops.loops[1].gain, 0.25f);
+    ASSERT_EQ(saved->exhaustLoops.loops.size(), 1u);
+    EXPECT_FLOAT_EQ(saved->exhaustLoops.loops[0].gain, 0.5f);
+    EXPECT_TRUE(loops->isSoloInEffect()) << "the Solo goes on";
+    EXPECT_EQ(frame->getEngineLoops()->loops[1].gain, 1.0f);
+
+    // A new project empties both pages.
+    prompts.answerFiles({wxString::FromUTF8(folders->file("fresh.kvtp"))});
+    sendCommand(CommandId::New);
+    EXPECT_EQ(loops->getRow(0).filePicker->GetPath(), "");
+    EXPECT_EQ(loops->getRow(0).estimateText->GetValue(), "");
+    EXPECT_EQ(exhaustPage->getRow(0).filePicker->GetPath(), "");
+    EXPECT_EQ(exhaustPage->getRow(0).rpmRootText->GetValue(), "");
+    EXPECT_FALSE(loops->isSoloInEffect());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlEvents.h"
 #include "GuiTest.h"
 
 #include "sonovar/frame/TessaroFrame.h"
@@ -47,15 +48,6 @@ inline void choose(wxChoice* choice, int selection)
     event.SetEventObject(choice);
     event.SetInt(selection);
     choice->GetEventHandler()->ProcessEvent(event);
-}
-
-// Text typed into the field, then the keyboard leaves it.
-inline void typeAndLeave(wxTextCtrl* text, const std::string& value)
-{
-    text->ChangeValue(wxString::FromUTF8(value));
-    wxFocusEvent event(wxEVT_KILL_FOCUS, text->GetId());
-    event.SetEventObject(text);
-    text->GetEventHandler()->ProcessEvent(event);
 }
 
 inline void click(wxRadioButton* radio)

@@ -260,14 +260,11 @@ TEST_F(PlayPanelPlaybackTest, TheSoundingLoopsShowInTheirRows)
     loops.push_back(sineLoop(100.0, 1600.0f, 3000.0f, 2400.0f));
     loops.push_back(sineLoop(100.0, 2800.0f, 4000.0f, 3600.0f));
     *frame->getFadeMaxTimeMs() = 100;
-    // The steady-loop panel's rows, as far as the play panel sees them.
+    // The steady-loop panel's rows.
     std::vector<LoopRowWidgets>& rows = loopRowWidgets();
-    rows.resize(3);
+    ASSERT_EQ(rows.size(), 6u);
     for (LoopRowWidgets& row : rows)
-    {
-        row.volumePitchText = new wxTextCtrl(panel, wxID_ANY, "old");
-        row.volumePitchText->Hide();
-    }
+        row.volumePitchText->ChangeValue("old");
 
     pressToggle(panel->playToggle, true);
     moveSlider(panel->rpmSlider, 1800);
@@ -294,5 +291,4 @@ TEST_F(PlayPanelPlaybackTest, TheSoundingLoopsShowInTheirRows)
     moveSlider(panel->rpmSlider, 2200);
     EXPECT_EQ(rows[0].volumePitchText->GetValue(), "");
     EXPECT_TRUE(rows[1].volumePitchText->GetValue().EndsWith("/0.92")) << rows[1].volumePitchText->GetValue();
-    rows.clear();
 }

@@ -92,13 +92,7 @@ TEST_F(PlayPanelThreadsTest, SteadyLoopsPlayedAndEditedWhileTheOutputRenders)
     loops.push_back(sineLoop(100.0, 800.0f, 2000.0f, 1200.0f));
     loops.push_back(sineLoop(150.0, 1600.0f, 3000.0f, 2400.0f));
     loops.push_back(sineLoop(200.0, 2800.0f, 4000.0f, 3600.0f));
-    std::vector<LoopRowWidgets>& rows = loopRowWidgets();
-    rows.resize(3);
-    for (LoopRowWidgets& row : rows)
-    {
-        row.volumePitchText = new wxTextCtrl(panel, wxID_ANY);
-        row.volumePitchText->Hide();
-    }
+    ASSERT_EQ(loopRowWidgets().size(), 6u) << "the steady-loop panel's rows show the sounding loops";
 
     pressToggle(panel->playToggle, true);
     pressToggle(panel->loudnessToggle, true);
@@ -131,7 +125,6 @@ TEST_F(PlayPanelThreadsTest, SteadyLoopsPlayedAndEditedWhileTheOutputRenders)
     }
 
     closeMainFrame();
-    rows.clear();
 }
 
 TEST_F(PlayPanelThreadsTest, GranularRampsPlayedSwitchedAndReplacedWhileTheOutputRenders)

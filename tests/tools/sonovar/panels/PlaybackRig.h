@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlEvents.h"
 #include "GuiTest.h"
 
 #include "audio/NullAudioDevice.h"
@@ -12,6 +13,7 @@
 #include "sonovar/frame/TessaroFrame.h"
 #include "sonovar/panels/PlayPanelLight.h"
 #include "synthesis/StaticSoundSettings.h"
+#include "support/Goertzel.h"
 #include "support/SoundFixtures.h"
 #include "synthesis/MixerRig.h"
 
@@ -185,32 +187,10 @@ inline LoopData sineLoop(double frequency, float rpmMin, float rpmMax, float rpm
     return loop;
 }
 
-// The strongest frequency (Hz, in steps of 0.5) between lo and hi.
+// The strongest frequency of the output between lo and hi, in steps of 0.5 Hz.
 inline double dominantFrequency(const std::vector<float>& samples, double lo, double hi)
 {
-    constexpr double kTwoPi = 6.283185307179586;
-    double best = lo;
-    double bestPower = -1.0;
-    for (double f = lo; f <= hi; f += 0.5)
-    {
-        // Goertzel.
-        const double coefficient = 2.0 * std::cos(kTwoPi * f / TestOutput::kRate);
-        double s1 = 0.0;
-        double s2 = 0.0;
-        for (float x : samples)
-        {
-            const double s = x + coefficient * s1 - s2;
-            s2 = s1;
-            s1 = s;
-        }
-        const double power = s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-        if (power > bestPower)
-        {
-            bestPower = power;
-            best = f;
-        }
-    }
-    return best;
+    return dominantFrequency(samples, TestOutput::kRate, lo, hi, 0.5);
 }
 
 inline double meanOf(const std::vector<float>& samples)
@@ -237,42 +217,6 @@ inline double peakOf(const std::vector<float>& samples)
     for (float v : samples)
         peak = std::max(peak, static_cast<double>(std::fabs(v)));
     return peak;
-}
-
-// A control used as the designer uses it: its value changes and it tells its handler.
-inline void moveSlider(wxSlider* slider, int value)
-{
-    slider->SetValue(value);
-    wxCommandEvent event(wxEVT_SLIDER, slider->GetId());
-    event.SetEventObject(slider);
-    event.SetInt(value);
-    slider->GetEventHandler()->ProcessEvent(event);
-}
-
-inline void pressToggle(wxToggleButton* toggle, bool pressed)
-{
-    toggle->SetValue(pressed);
-    wxCommandEvent event(wxEVT_TOGGLEBUTTON, toggle->GetId());
-    event.SetEventObject(toggle);
-    event.SetInt(pressed ? 1 : 0);
-    toggle->GetEventHandler()->ProcessEvent(event);
-}
-
-// A path chosen in a file picker's dialog.
-inline void pickFile(wxFilePickerCtrl* picker, const std::string& path)
-{
-    picker->SetPath(wxString::FromUTF8(path));
-    wxFileDirPickerEvent event(wxEVT_FILEPICKER_CHANGED, picker, picker->GetId(), picker->GetPath());
-    picker->GetEventHandler()->ProcessEvent(event);
-}
-
-inline void chooseRadio(wxRadioButton* radio)
-{
-    radio->SetValue(true);
-    wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
-    event.SetEventObject(radio);
-    event.SetInt(1);
-    radio->GetEventHandler()->ProcessEvent(event);
 }
 
 // A main frame playing through a test output. The panel's own timer is

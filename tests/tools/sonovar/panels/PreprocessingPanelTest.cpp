@@ -162,7 +162,7 @@ TEST_F(PreprocessingPanelTest, AnFftSizeGoesIntoTheEditedRampAndTheView)
     EXPECT_EQ(spectrum->m_binCount, 1133) << "500 Hz at 0.441 Hz a bin";
     EXPECT_FLOAT_EQ(points->hzPerBin, 0.441f);
 
-    selectRadio(kDec);
+    chooseRadio(kDec);
     EXPECT_EQ(options->m_rampType, 1);
     chooseFftSize("4096");
     EXPECT_EQ(dec->fftWindowSize, 4096);

@@ -81,7 +81,7 @@ void GranularFrameTest::choose(int rampType, const std::string& path)
     waitForLayers();
 }
 
-void GranularFrameTest::selectRadio(int rampType)
+void GranularFrameTest::chooseRadio(int rampType)
 {
     wxRadioButton* radio = panel->getRampRadio(rampType);
     radio->SetValue(true);

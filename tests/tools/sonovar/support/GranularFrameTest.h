@@ -33,7 +33,7 @@ protected:
     // Chooses path for rampType and waits until the spectrum is painted.
     void choose(int rampType, const std::string& path);
     // Switches the edited ramp with its radio button.
-    void selectRadio(int rampType);
+    void chooseRadio(int rampType);
     // Waits until a computed spectrum has been painted with its layers.
     void waitForLayers();
     // Paints the spectrum view now.

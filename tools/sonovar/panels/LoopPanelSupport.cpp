@@ -1,0 +1,71 @@
+#include "sonovar/panels/LoopPanelSupport.h"
+
+#include "sonovar/frame/TessaroFrame.h"
+#include "sonovar/panels/logic/LoopFileImport.h"
+#include "synthesis/EngineSoundMixer.h"
+
+#include <wx/filedlg.h>
+#include <wx/window.h>
+
+#include <algorithm>
+
+const char* const kLoopFormatTooltip =
+    "Sound file format supported: WAV 16bit mono, OGG mono @44.1kHz, maximum duration of 10s.";
+
+wxString loopFileWildcard()
+{
+    return wxString::Format("%s files (*.%s)|*.%s|All files (%s)|%s", "wav", "wav", "wav", "*.*", "*.*");
+}
+
+wxString importTooltip(const char* exampleName)
+{
+    return wxString::Format(
+        "Filename should contain the recorded RPM ([1-9]rpm e.g. %s).\nMaximum Number of Files = %d", exampleName,
+        kMaxImportedFiles);
+}
+
+FileDialogRequest loopImportRequest(wxWindow* parent)
+{
+    FileDialogRequest request;
+    request.parent = parent;
+    request.message = "Select Audio File[s]";
+    request.wildcard = "WAV files (*.wav)|*.wav";
+    request.style = wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR;
+    request.name = "filedlg";
+    return request;
+}
+
+wxString tooManyFilesMessage()
+{
+    return wxString::Format("Number of files exceeded.\nMaximum number of files is %d", kMaxImportedFiles);
+}
+
+std::vector<std::string> toUtf8(const std::vector<wxString>& paths)
+{
+    std::vector<std::string> texts;
+    texts.reserve(paths.size());
+    for (const wxString& path : paths)
+        texts.push_back(path.utf8_string());
+    return texts;
+}
+
+void alignColumns(const std::vector<wxWindow*>& header, const std::vector<std::vector<wxWindow*>>& rows)
+{
+    for (size_t column = 0; column < header.size(); ++column)
+    {
+        int width = std::max(header[column]->GetBestSize().x, header[column]->GetMinSize().x);
+        for (const std::vector<wxWindow*>& row : rows)
+            width = std::max(width, row[column]->GetMinSize().x);
+        header[column]->SetMinSize(wxSize(width, header[column]->GetMinSize().y));
+        for (const std::vector<wxWindow*>& row : rows)
+            row[column]->SetMinSize(wxSize(width, row[column]->GetMinSize().y));
+    }
+}
+
+std::unique_lock<std::mutex> lockMixerRender(wxWindow* panel)
+{
+    TessaroFrame* frame = TessaroFrame::findFrom(panel);
+    if (frame != nullptr && frame->getMixer() != nullptr)
+        return frame->getMixer()->lockRender();
+    return std::unique_lock<std::mutex>();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "sonovar/prompts/IUserPrompts.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+class wxWindow;
+
+// What the engine and exhaust steady-loop panels share beside their row rules.
+
+// The format every loop recording must have, shown on each file picker.
+extern const char* const kLoopFormatTooltip;
+
+// The file pickers' wildcard: WAV files, or all files.
+wxString loopFileWildcard();
+
+// The tooltip of "Add Multiple Audio Files"; exampleName is a file name that
+// carries an RPM, such as "Tessaro_1500rpm_engine.wav".
+wxString importTooltip(const char* exampleName);
+
+// The dialog of "Add Multiple Audio Files": several existing WAV files.
+FileDialogRequest loopImportRequest(wxWindow* parent);
+
+// "Number of files exceeded." with the limit.
+wxString tooManyFilesMessage();
+
+std::vector<std::string> toUtf8(const std::vector<wxString>& paths);
+
+// Lines the rows' cells up under the header's: cell i of every row and of the
+// header get the width of the widest of them (a label wider than its column,
+// such as "Volume (dB)", widens the column instead of being cut off).
+void alignColumns(const std::vector<wxWindow*>& header, const std::vector<std::vector<wxWindow*>>& rows);
+
+// Holds the render loop of the main frame's mixer off while a loop's gain
+// changes under a playing generator; holds nothing outside a main frame.
+std::unique_lock<std::mutex> lockMixerRender(wxWindow* panel);

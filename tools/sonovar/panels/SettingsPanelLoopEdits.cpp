@@ -1,0 +1,285 @@
+#include "sonovar/panels/SettingsPanelLoop.h"
+
+#include "base/Logger.h"
+#include "sonovar/panels/logic/LoopFileImport.h"
+#include "sonovar/panels/logic/LoopPresetPlan.h"
+#include "sonovar/panels/logic/LoopRowRules.h"
+#include "sonovar/panels/LoopPanelSupport.h"
+#include "sonovar/panels/NumberText.h"
+#include "synthesis/SteadyLoopSettings.h"
+
+#include <wx/filepicker.h>
+#include <wx/radiobut.h>
+#include <wx/slider.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+// The edits of the rows and what they do to the engine loop list.
+
+namespace
+{
+size_t rowsWithLoops(const SteadyLoopSettings& loops)
+{
+    return std::min(loops.loops.size(), static_cast<size_t>(kLoopRowCount));
+}
+}
+
+void SettingsPanelLoop::applyLoopRows()
+{
+    if (m_loops == nullptr)
+    {
+        Logger::instance()->error("Steady loop loader not set\n");
+        return;
+    }
+    wxBusyCursor busy;
+    stopPlayback();
+    forgetDesignerGains();
+    m_loops->clear();
+
+    std::vector<LoopRowInput> rows(kLoopRowCount);
+    for (int r = 0; r < kLoopRowCount; ++r)
+    {
+        const LoopRowWidgets& row = getRow(r);
+        rows[r].path = rowPath(r);
+        rows[r].rpmMinText = row.rpmMinText->GetValue().utf8_string();
+        rows[r].rpmMaxText = row.rpmMaxText->GetValue().utf8_string();
+        rows[r].rpmRootText = row.rpmRootText->GetValue().utf8_string();
+        rows[r].gain = gainFromSliderDb(row.volumeSlider->GetValue());
+        rows[r].curveAlpha = curveAlphaFromSlider(row.crossPointSlider->GetValue());
+    }
+    for (const LoopRebuildStep& step : planLoopRebuild(rows))
+    {
+        const LoopRowWidgets& row = getRow(step.row);
+        if (step.kind == LoopRebuildStep::ClearRpmTexts)
+        {
+            row.rpmMinText->ChangeValue(wxEmptyString);
+            row.rpmMaxText->ChangeValue(wxEmptyString);
+            row.rpmRootText->ChangeValue(wxEmptyString);
+        }
+        else if (step.kind == LoopRebuildStep::InvalidRow)
+        {
+            warn("Error: Invalid settings. See log for details.\n");
+            return;
+        }
+        else if (!m_loops->addLoopData(step.path, step.rpmMin, step.rpmMax, step.rpmRoot, step.gain,
+                                       step.curveAlpha))
+        {
+            warn(wxString::Format("Error: Invalid data. See log for details.\nfile=%s rpmRecord=%d rpmMin=%d rpmMax=%d",
+                                  wxString::FromUTF8(step.path), truncateToIntHeld(step.rpmRoot),
+                                  truncateToIntHeld(step.rpmMin), truncateToIntHeld(step.rpmMax)));
+        }
+    }
+    if (m_loops->loops.empty())
+        return;
+    findFundamentalFrequencySteadySound();
+    showLoopsInSpectrumView();
+    setPlayRange();
+}
+
+void SettingsPanelLoop::onFileChanged(wxFileDirPickerEvent&)
+{
+    applyLoopRows();
+}
+
+void SettingsPanelLoop::onTextEntry(wxFocusEvent& event)
+{
+    event.Skip();
+    // The keyboard also leaves when the frame closes: the loop list may be gone.
+    if (IsBeingDeleted())
+        return;
+    wxTextCtrl* text = dynamic_cast<wxTextCtrl*>(event.GetEventObject());
+    if (text == nullptr)
+        return;
+    const std::string value = text->GetValue().utf8_string();
+    if (value.empty())
+        return;
+    if (!isInteger(value))
+    {
+        Logger::instance()->error("SettingsPanelLoop: Invalid entry: %s\n", value.c_str());
+        text->ChangeValue("0");
+        return;
+    }
+    const int id = text->GetId();
+    if (id >= kRpmMinId && id < kAddFilesId)
+        applyLoopRows();
+}
+
+void SettingsPanelLoop::onVolume(wxCommandEvent&)
+{
+    if (m_loops == nullptr)
+        return;
+    wxBusyCursor busy;
+    stopPlayback();
+    forgetDesignerGains();
+    for (size_t r = 0; r < rowsWithLoops(*m_loops); ++r)
+        m_loops->loops[r].gain = gainFromSliderDb(getRow(static_cast<int>(r)).volumeSlider->GetValue());
+}
+
+void SettingsPanelLoop::onCrossPoint(wxCommandEvent& event)
+{
+    event.Skip();
+    applyCrossPoints();
+}
+
+void SettingsPanelLoop::applyCrossPoints()
+{
+    if (m_loops == nullptr)
+        return;
+    wxBusyCursor busy;
+    stopPlayback();
+    for (size_t r = 0; r < rowsWithLoops(*m_loops); ++r)
+        m_loops->loops[r].curveAlpha = curveAlphaFromSlider(getRow(static_cast<int>(r)).crossPointSlider->GetValue());
+    showLoopsInSpectrumView();
+}
+
+void SettingsPanelLoop::keepDesignerGains()
+{
+    if (m_soloInEffect || m_loops == nullptr)
+        return;
+    m_designerGains.clear();
+    for (const LoopData& loop : m_loops->loops)
+        m_designerGains.push_back(loop.gain);
+    m_soloInEffect = true;
+}
+
+void SettingsPanelLoop::forgetDesignerGains()
+{
+    m_soloInEffect = false;
+    m_designerGains.clear();
+}
+
+void SettingsPanelLoop::writeDesignerGains(SteadyLoopRuntimeSettings& loops) const
+{
+    if (!m_soloInEffect || loops.loops.size() != m_designerGains.size())
+        return;
+    for (size_t i = 0; i < m_designerGains.size(); ++i)
+        loops.loops[i].gain = m_designerGains[i];
+}
+
+void SettingsPanelLoop::onSolo(wxCommandEvent&)
+{
+    m_bypassSoloRadio->SetValue(false);
+    if (m_loops == nullptr)
+        return;
+    keepDesignerGains();
+    // The sound plays on: the gains change while the render loop waits.
+    std::unique_lock<std::mutex> lock = lockMixerRender(this);
+    for (size_t r = 0; r < rowsWithLoops(*m_loops); ++r)
+        m_loops->loops[r].gain = getRow(static_cast<int>(r)).soloRadio->GetValue() ? 1.0f : 0.0f;
+}
+
+void SettingsPanelLoop::onBypassSolo(wxCommandEvent&)
+{
+    for (const LoopRowWidgets& row : loopRowWidgets())
+        row.soloRadio->SetValue(false);
+    if (m_loops == nullptr)
+        return;
+    keepDesignerGains();
+    std::unique_lock<std::mutex> lock = lockMixerRender(this);
+    for (size_t r = 0; r < rowsWithLoops(*m_loops); ++r)
+        m_loops->loops[r].gain = 1.0f;
+}
+
+void SettingsPanelLoop::onPresetRPMLoops(wxCommandEvent&)
+{
+    presetRpmLoops();
+}
+
+void SettingsPanelLoop::presetRpmLoops()
+{
+    wxBusyCursor busy;
+    stopPlayback();
+    if (m_loops == nullptr)
+    {
+        Logger::instance()->error("Steady loop loader not set\n");
+        return;
+    }
+    std::vector<PresetRowInput> rows(kLoopRowCount);
+    for (int r = 0; r < kLoopRowCount; ++r)
+    {
+        const LoopRowWidgets& row = getRow(r);
+        rows[r].hasFile = !row.filePicker->GetPath().empty();
+        rows[r].rpmRootText = row.rpmRootText->GetValue().utf8_string();
+        rows[r].gain = gainFromSliderDb(row.volumeSlider->GetValue());
+        rows[r].curveAlpha = curveAlphaFromSlider(row.crossPointSlider->GetValue());
+    }
+    const PresetPlan plan = planPresetRpms(rows);
+    if (plan.outcome != PresetPlan::InvalidRow0)
+    {
+        forgetDesignerGains();
+        m_loops->clear();
+    }
+    for (const PresetAction& action : plan.actions)
+    {
+        const LoopRowWidgets& row = getRow(action.row);
+        switch (action.kind)
+        {
+        case PresetAction::InvalidRow:
+            Logger::instance()->log("onPresetRPMLoops: Invalid row %d\n", action.row);
+            break;
+        case PresetAction::SetRpmMin:
+            row.rpmMinText->ChangeValue(formatRpmText(action.value));
+            break;
+        case PresetAction::SetRpmMax:
+            row.rpmMaxText->ChangeValue(formatRpmText(action.value));
+            break;
+        case PresetAction::AddLoop:
+        {
+            const std::string path = rowPath(action.row);
+            if (m_loops->addLoopData(path, action.rpmMin, action.rpmMax, action.rpmRoot, action.gain,
+                                     action.curveAlpha))
+                break;
+            // The last row's failure is reported by the loop list alone.
+            if (!action.last)
+                warn("Failed to load file: " + wxString::FromUTF8(path));
+            return;
+        }
+        }
+    }
+    if (plan.outcome == PresetPlan::Overlap)
+    {
+        warn(wxString::Format("RPM Min (%d) >= RPM Max (%d)\nEnter new values.", truncateToIntHeld(plan.overlapMin),
+                              truncateToIntHeld(plan.overlapMax)));
+        return;
+    }
+    if (plan.outcome != PresetPlan::Complete || m_loops->loops.empty())
+        return;
+    findFundamentalFrequencySteadySound();
+    showLoopsInSpectrumView();
+    setPlayRange();
+}
+
+void SettingsPanelLoop::onAddMultipleFiles(wxCommandEvent&)
+{
+    addMultipleFiles();
+}
+
+void SettingsPanelLoop::addMultipleFiles()
+{
+    m_importedFiles.clear();
+    std::vector<wxString> chosen;
+    if (!m_prompts.chooseFiles(loopImportRequest(this), chosen, nullptr))
+        return;
+    if (static_cast<int>(chosen.size()) > kMaxImportedFiles)
+    {
+        warn(tooManyFilesMessage());
+        return;
+    }
+    m_importedFiles = collectLoopFilesByRpm(toUtf8(chosen));
+    if (m_importedFiles.empty())
+    {
+        warn("No valid audio filenames.");
+        return;
+    }
+    reset();
+    int r = 0;
+    for (const auto& [rpm, path] : m_importedFiles)
+    {
+        const LoopRowWidgets& row = getRow(r++);
+        row.filePicker->SetPath(wxString::FromUTF8(path));
+        row.rpmRootText->ChangeValue(formatRpmText(rpm));
+    }
+    presetRpmLoops();
+}
