@@ -35,6 +35,13 @@
 
 wxBEGIN_EVENT_TABLE(TessaroFrame, wxFrame)
     EVT_MENU_RANGE(CommandId::ModeGranular, CommandId::ModeSteadyLoop, TessaroFrame::onMode)
+    EVT_MENU(CommandId::New, TessaroFrame::onNew)
+    EVT_MENU(CommandId::Open, TessaroFrame::onOpen)
+    EVT_MENU(CommandId::Save, TessaroFrame::onSave)
+    EVT_MENU(CommandId::SaveAs, TessaroFrame::onSaveAs)
+    EVT_MENU(CommandId::ExportForRuntime, TessaroFrame::onExportForRuntime)
+    EVT_MENU(CommandId::ImportRuntimeData, TessaroFrame::onImportRuntimeData)
+    EVT_MENU_RANGE(wxID_FILE1, wxID_FILE9, TessaroFrame::onSelectRecentFiles)
     EVT_MENU(CommandId::Exit, TessaroFrame::onQuit)
     EVT_MENU(CommandId::Help, TessaroFrame::onHelp)
     EVT_MENU(CommandId::ClearLog, TessaroFrame::onClearLog)
@@ -83,7 +90,7 @@ std::string makeUserFolder(const std::string& title)
 }
 }
 
-TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, const char* versionText,
+TessaroFrame::TessaroFrame(const char* projectPath, const char* /*title*/, const char* versionText,
                            int32_t /*version*/, const wxString& fullTitle, IUserPrompts& prompts,
                            const UpdateCheckOptions& update)
     : wxFrame(nullptr, wxID_ANY, fullTitle, wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame"),
@@ -134,7 +141,11 @@ TessaroFrame::TessaroFrame(const char* /*projectPath*/, const char* /*title*/, c
 
     resetAll();
 
-    // A project named on the command line is opened here by the project commands.
+    if (projectPath != nullptr && projectPath[0] != '\0')
+    {
+        setProjectPath(projectPath);
+        loadProject(m_projectPath);
+    }
 
     m_preferences = new PreferenceDialog(this, userFolder + "sonovarTool.xml");
 

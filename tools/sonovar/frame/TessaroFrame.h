@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sonovar/frame/Timer.h"
+#include "sonovar/frame/logic/ProjectCopy.h"
 #include "sonovar/update/UpdateCheckOptions.h"
 
 #include <wx/aui/framemanager.h>
@@ -23,6 +24,7 @@ class LoadSimulationSettings;
 class PlayPanelLight;
 class PreferenceDialog;
 class PreprocessingPanel;
+class ProjectData;
 class SettingsExhaustPanel;
 class SettingsPanelGranular;
 class SettingsPanelLoop;
@@ -75,6 +77,25 @@ public:
     // False for an empty path; otherwise the window title becomes the path,
     // " - " and the full title.
     bool setProjectPath(const std::string& path);
+
+    // ---- The project ----
+    // Opens the project at path in the current mode: the panels are reset, the
+    // file read and the panels refreshed. The path joins the recent files even
+    // when it fails; on failure the frame is untitled with the reset model.
+    bool loadProject(const std::string& path);
+    // Playback stopped and every panel emptied before a project replaces the model.
+    void resetBeforeLoad();
+    // The panels from the frame's settings after a load or an import.
+    void applySettingsToPanels();
+    // The granular row of rampType (0 or 1) from its ramp.
+    void applyRuntimeSettingsToPanel(GranularSynthesisSettings* settings, int rampType);
+    // The ramp of rampType in the preprocessing panel, the views and the preview;
+    // false without a ramp recording.
+    bool applySourceParameters(int rampType);
+    // True while a project command runs: the auto-save tick then waits.
+    bool isProjectCommandRunning() const { return m_projectCommandDepth > 0; }
+    // True after a load that left parts out: only an explicit save writes the file again.
+    bool isAutoSaveHeld() const { return m_autoSaveHeld; }
 
     // Empties the whole model and every panel; the mode stays.
     void resetAll();
@@ -186,6 +207,33 @@ private:
     void insertPage(wxAuiNotebook* notebook, wxWindow* page, const wxString& title);
     void removeAllPages(wxAuiNotebook* notebook);
 
+    // The project commands.
+    void onNew(wxCommandEvent& event);
+    void onOpen(wxCommandEvent& event);
+    void onSave(wxCommandEvent& event);
+    void onSaveAs(wxCommandEvent& event);
+    void onImportRuntimeData(wxCommandEvent& event);
+    void onExportForRuntime(wxCommandEvent& event);
+    void onSelectRecentFiles(wxCommandEvent& event);
+    // Writes the project to its path; without a path asks for one (Save As).
+    // explicitSave: the designer's own Save, which shows a failure in a box and
+    // lifts the hold on auto-save. False when nothing was written.
+    bool saveProject(bool explicitSave);
+    // Asks for a project path and saves there; a cancelled dialog changes nothing.
+    bool saveProjectAs();
+    // The frame's set into project as a save writes it: auditions left out.
+    void fillProject(ProjectData& project);
+    ProjectModel projectModel() const;
+    // The box of a project that did not load.
+    void reportLoadFailure(const std::string& path, const char* logFormat);
+    // The steady-loop and exhaust pages' part in the project commands.
+    void resetEngineLoopPage();
+    void refreshEngineLoopPage();
+    void resetExhaustPage();
+    void refreshExhaustPage();
+    // The engine loops' gains as the designer set them, not as a Solo plays them.
+    void takeLoopPageGains(ProjectData& project) const;
+
     void onQuit(wxCommandEvent& event);
     void onClose(wxCloseEvent& event);
     void onSize(wxSizeEvent& event);
@@ -270,6 +318,11 @@ private:
     std::unique_ptr<TimerFrame> m_autoSaveTimer;
     bool m_eqCopySource = false;
     IUserPrompts& m_prompts;
+    // Project commands under way (a command may run another: export saves).
+    int m_projectCommandDepth = 0;
+    bool m_autoSaveHeld = false;
+
+    friend class ProjectCommandScope;
 
     wxDECLARE_EVENT_TABLE();
 };

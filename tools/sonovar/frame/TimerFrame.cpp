@@ -19,13 +19,16 @@ void TessaroFrame::TimerFrame::startTimer()
 void TessaroFrame::TimerFrame::Notify()
 {
     TessaroFrame* frame = static_cast<TessaroFrame*>(m_owner);
-    if (!frame->m_preferences->autoSaveEnabled || frame->m_projectPath.empty())
+    // Not inside a project command (its dialogs and questions let the timer
+    // run), and not over a project that was loaded only in part.
+    if (!frame->m_preferences->autoSaveEnabled || frame->m_projectPath.empty() || frame->isProjectCommandRunning() ||
+        frame->m_autoSaveHeld)
         return;
 
     wxBusyCursor busy;
     frame->SetStatusText(wxGetTranslation("Auto-Saving..."), 1);
     frame->m_auiManager.Update();
-    // The project is saved here once the project commands exist.
+    frame->saveProject(false);
     frame->SetStatusText(wxGetTranslation("Ready"), 1);
     frame->m_auiManager.Update();
 }

@@ -112,6 +112,9 @@ public:
     // The preview's part of the timer: cursor and end.
     void updatePreviewDisplay();
     void setFadeTime(int ms);
+    // The "Fade (ms)" text as a save takes it: its leading integer (0 when it
+    // has none), a negative one wrapped.
+    uint32_t getFadeMaxTimeMs() const;
     bool prepareStaticSound(const std::string& path, float gainDb);
     bool restartStaticSound();
     // The frame's Play/Stop Source: stops a playing preview, else restarts it.

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 void PlayPanelLight::setRpmRange(float rpm, uint32_t min, uint32_t max, bool acceleration)
 {
@@ -59,6 +60,16 @@ void PlayPanelLight::setFadeTime(int ms)
         fadeText->SetValue(wxString::Format("%d", ms));
     if (model.fadeMaxTimeMs != nullptr)
         *model.fadeMaxTimeMs = static_cast<uint32_t>(std::max(ms, 0));
+}
+
+uint32_t PlayPanelLight::getFadeMaxTimeMs() const
+{
+    if (fadeText == nullptr)
+        return 0;
+    // As atoi reads it, with a number beyond an int held at its limit instead of undefined.
+    const long long value = std::strtoll(fadeText->GetValue().utf8_string().c_str(), nullptr, 10);
+    const long long held = std::min<long long>(std::max<long long>(value, INT_MIN), INT_MAX);
+    return static_cast<uint32_t>(static_cast<int>(held));
 }
 
 void PlayPanelLight::setPlayCursor(int position)

@@ -1,4 +1,5 @@
 #include "GuiTest.h"
+#include "ProjectFixtures.h"
 
 #include "base/Logger.h"
 #include "sonovar/frame/CommandIds.h"
@@ -12,6 +13,7 @@
 #include "synthesis/SteadyLoopSoundGenerator.h"
 
 #include <wx/fileconf.h>
+#include <wx/filehistory.h>
 #include <wx/frame.h>
 #include <wx/statusbr.h>
 
@@ -105,7 +107,7 @@ TEST_F(TessaroFrameTest, AutoSaveTickDoesNothingWithAutoSaveOffOrWithoutAPath)
         {false, "car.kvtp", "before the tick"},
         {true, "", "before the tick"},
         {false, "", "before the tick"},
-        // With both the tick runs (and ends showing "Ready").
+        // With both the tick saves (and ends showing "Ready").
         {true, "car.kvtp", "Ready"},
     };
     for (const auto& c : cases)
@@ -114,27 +116,40 @@ TEST_F(TessaroFrameTest, AutoSaveTickDoesNothingWithAutoSaveOffOrWithoutAPath)
         MainFrameOptions options;
         options.autoSaveEnabled = c.autoSave;
         TessaroFrame* frame = openMainFrame(options);
-        frame->setProjectPath(c.projectPath);
+        const std::string path = c.projectPath[0] != '\0' ? folders->file(c.projectPath) : "";
+        std::filesystem::remove(path);
+        frame->setProjectPath(path);
         frame->SetStatusText("before the tick", 1);
         frame->getAutoSaveTimer()->Notify();
         EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), c.status);
+        EXPECT_EQ(pathExists(path), c.autoSave && !path.empty());
         EXPECT_TRUE(frame->getAutoSaveTimer()->IsRunning());
         closeMainFrame();
     }
 }
 
-TEST_F(TessaroFrameTest, AProjectNamedOnTheCommandLineIsNotOpenedYet)
+TEST_F(TessaroFrameTest, AProjectNamedOnTheCommandLineOpensAndOneThatFailsLeavesTheFrameUntitled)
 {
-    const std::string project = folders->file("car.kvtp");
-    writeFileBytes(project, "<korvelSonovar/>\n");
+    const std::string project = writeLoopProject(folders->path(), "car");
     MainFrameOptions options;
     options.projectPath = project.c_str();
     TessaroFrame* frame = openMainFrame(options);
+    EXPECT_EQ(frame->getProjectPath(), project);
+    EXPECT_EQ(frame->GetTitle().utf8_string(), project + " - " + kTitle);
+    EXPECT_EQ(frame->getEngineLoops()->loops.size(), 1u);
+    EXPECT_EQ(frame->getFileHistory()->GetCount(), 1u);
+    closeMainFrame();
+
+    // Not a project: its messages go to the log, nothing is asked.
+    const std::string empty = folders->file("empty.kvtp");
+    writeFileBytes(empty, "<sonovarTool/>\n");
+    options.projectPath = empty.c_str();
+    frame = openMainFrame(options);
     EXPECT_EQ(frame->getProjectPath(), "");
     EXPECT_EQ(frame->GetTitle(), kTitle);
     frame->getAutoSaveTimer()->Notify();
     closeMainFrame();
-    EXPECT_EQ(readFileBytes(project), "<korvelSonovar/>\n");
+    EXPECT_EQ(readFileBytes(empty), "<sonovarTool/>\n");
 }
 
 TEST_F(TessaroFrameTest, NamingTheProjectPutsItsPathBeforeTheTitle)

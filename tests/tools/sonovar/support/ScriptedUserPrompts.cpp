@@ -85,7 +85,7 @@ void ScriptedUserPrompts::acknowledgeMessage()
     m_answers.push_back(Answer(PromptKind::MessageBox));
 }
 
-void ScriptedUserPrompts::answerQuestion(PromptKind kind, int buttonId)
+void ScriptedUserPrompts::answerQuestion(PromptKind kind, int buttonId, std::function<void()> whileAsked)
 {
     if (!questionHasButton(kind, buttonId))
     {
@@ -95,6 +95,7 @@ void ScriptedUserPrompts::answerQuestion(PromptKind kind, int buttonId)
     }
     Answer answer(kind);
     answer.id = buttonId;
+    answer.whileAsked = std::move(whileAsked);
     m_answers.push_back(answer);
 }
 
@@ -199,6 +200,8 @@ int ScriptedUserPrompts::askQuestion(const wxString& text, const wxString& capti
     Answer answer;
     if (!take(record, answer))
         return (style & wxCANCEL) != 0 ? wxID_CANCEL : wxID_NO;
+    if (answer.whileAsked)
+        answer.whileAsked();
     return answer.id;
 }
 

@@ -41,7 +41,9 @@ public:
     // A message box, acknowledged with its OK button.
     void acknowledgeMessage();
     // A question of kind YesNo, YesNoCancel or OkCancel, answered with the button's id.
-    void answerQuestion(PromptKind kind, int buttonId);
+    // whileAsked, when given, runs while the question is open (as timers do
+    // under a modal dialog).
+    void answerQuestion(PromptKind kind, int buttonId, std::function<void()> whileAsked = {});
     void answerText(const wxString& value);
     void cancelText();
     // A context menu: the id of the item to choose, or wxID_NONE to dismiss it.
@@ -78,6 +80,7 @@ private:
         int id = 0;
         wxString text;
         std::function<void(wxDialog&)> inspect;
+        std::function<void()> whileAsked;
     };
 
     // Records the prompt and takes the next answer; false (and a test failure)

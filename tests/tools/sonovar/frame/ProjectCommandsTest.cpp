@@ -1,0 +1,542 @@
+#include "ControlEvents.h"
+#include "GuiTest.h"
+#include "ProjectFixtures.h"
+#include "tools/sonovar/panels/LoadPanelTestSupport.h"
+
+#include "sonovar/frame/CommandIds.h"
+#include "sonovar/frame/TessaroFrame.h"
+#include "sonovar/panels/LoadSimulationPanel.h"
+#include "sonovar/panels/PlayPanelLight.h"
+#include "sonovar/panels/PreprocessingPanel.h"
+#include "sonovar/panels/SettingsExhaustPanel.h"
+#include "sonovar/panels/SettingsPanelLoop.h"
+#include "sonovar/panels/SettingsPanelGranular.h"
+#include "sonovar/panels/StartStopPanel.h"
+#include "sonovar/views/CentralPanel.h"
+#include "sonovar/views/WavePanel.h"
+#include "synthesis/StaticSoundSettings.h"
+#include "sonovar/views/ToolLogger.h"
+#include "synthesis/LoadSimulationSettings.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/filepicker.h>
+#include <wx/spinctrl.h>
+#include <wx/filedlg.h>
+#include <wx/filehistory.h>
+#include <wx/slider.h>
+#include <wx/statusbr.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+
+namespace
+{
+const std::string kTitle = "KORVEL Sonovar Tool 10.0.1";
+const wxString kProjectWildcard = "KORVEL Sonovar Project (*.kvtp)|*.kvtp";
+const wxString kRuntimeWildcard = "KORVEL Sonovar (*.kvt)|*.kvt";
+
+class ProjectCommandsTest : public GuiTest
+{
+protected:
+    void sendCommand(int id)
+    {
+        wxCommandEvent command(wxEVT_MENU, id);
+        frame->ProcessWindowEvent(command);
+        runUntilIdle();
+    }
+
+    const ScriptedUserPrompts::Record& record(size_t index)
+    {
+        static const ScriptedUserPrompts::Record none(PromptKind::MessageBox, "", "", 0, nullptr);
+        EXPECT_LT(index, prompts.records().size()) << "no prompt " << index;
+        return index < prompts.records().size() ? prompts.records()[index] : none;
+    }
+
+    // The project as a fresh load in any mode reads it.
+    static std::unique_ptr<ProjectData> reload(const std::string& path, bool* complete = nullptr)
+    {
+        std::unique_ptr<ProjectData> project(new ProjectData());
+        EXPECT_TRUE(loadKVTP(path, 0, false, *project, complete)) << path;
+        return project;
+    }
+
+    // The point at load in settings, or null.
+    static const LoadPoint* pointAt(const LoadSimulationRuntimeSettings& settings, float load)
+    {
+        for (const LoadPoint& point : settings.loadPoints)
+        {
+            if (point.load == load)
+                return &point;
+        }
+        return nullptr;
+    }
+
+    TessaroFrame* frame = nullptr;
+};
+}
+
+TEST_F(ProjectCommandsTest, OpenInTheWrongModeWarnsAndARecentFileLoadsInTheRightOne)
+{
+    // Loops, and ramps whose recordings are gone: nothing for the granular mode.
+    const std::string project = writeLoopProject(folders->path(), "car", false, true);
+    std::filesystem::remove(folders->file("car_acc.wav"));
+    std::filesystem::remove(folders->file("car_dec.wav"));
+    frame = openMainFrame();
+    sendCommand(CommandId::ModeGranular);
+
+    prompts.answerFiles({wxString::FromUTF8(project)});
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::Open);
+    EXPECT_EQ(record(0).kind, PromptKind::FileDialog);
+    EXPECT_EQ(record(0).caption, "Open Project File");
+    EXPECT_EQ(record(0).text, kProjectWildcard);
+    EXPECT_EQ(record(0).style, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    EXPECT_EQ(record(0).parent, frame);
+    EXPECT_EQ(record(1).kind, PromptKind::MessageBox);
+    EXPECT_EQ(record(1).caption, "Warning");
+    EXPECT_EQ(record(1).style, wxOK | wxICON_EXCLAMATION);
+    EXPECT_EQ(record(1).parent, nullptr);
+    EXPECT_EQ(record(1).text.utf8_string(),
+              project + "\nError loading file. \nMode selected: GRANULAR\nSee Log for details.");
+    EXPECT_EQ(frame->getProjectPath(), "") << "a project that failed leaves the frame untitled";
+    EXPECT_EQ(frame->GetTitle(), kTitle);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "Ready");
+    ASSERT_EQ(frame->getFileHistory()->GetCount(), 1u) << "the attempt joins the recent files";
+    EXPECT_EQ(frame->getFileHistory()->GetHistoryFile(0).utf8_string(), project);
+
+    // The first recent file, in the mode the project is made for; what the
+    // mode does not need is missing.
+    sendCommand(CommandId::ModeSteadyLoop);
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::FirstRecentFile);
+    EXPECT_TRUE(record(2).text.Contains("Some parts of the project could not be loaded."));
+    EXPECT_EQ(frame->getProjectPath(), project);
+    EXPECT_EQ(frame->GetTitle().utf8_string(), project + " - " + kTitle);
+    ASSERT_EQ(frame->getEngineLoops()->loops.size(), 1u);
+    EXPECT_EQ(frame->getEngineLoops()->loops[0].rpmRoot, 1200.0f);
+    EXPECT_EQ(frame->getPlayPanel()->fadeText->GetValue(), "100");
+    EXPECT_EQ(*frame->getFadeMaxTimeMs(), 100u);
+    EXPECT_EQ(frame->getFileHistory()->GetCount(), 1u);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "Ready");
+}
+
+TEST_F(ProjectCommandsTest, NewAsksBeforeReplacingAFileAndACancelChangesNothing)
+{
+    const std::string project = writeLoopProject(folders->path(), "car");
+    const std::string bytes = readFileBytes(project);
+    frame = openMainFrame();
+    ASSERT_TRUE(frame->loadProject(project));
+
+    prompts.cancelFiles();
+    sendCommand(CommandId::New);
+    EXPECT_EQ(record(0).caption, "Project File");
+    EXPECT_EQ(record(0).text, kProjectWildcard);
+    EXPECT_EQ(record(0).style, wxFD_SAVE | wxFD_OVERWRITE_PROMPT) << "an existing file is replaced only when agreed";
+    EXPECT_EQ(frame->getProjectPath(), project);
+    EXPECT_EQ(frame->getEngineLoops()->loops.size(), 1u);
+
+    const std::string fresh = folders->file("fresh.kvtp");
+    prompts.answerFiles({wxString::FromUTF8(fresh)});
+    sendCommand(CommandId::New);
+    EXPECT_EQ(frame->getProjectPath(), fresh);
+    EXPECT_EQ(frame->GetTitle().utf8_string(), fresh + " - " + kTitle);
+    EXPECT_TRUE(frame->getEngineLoops()->loops.empty());
+    EXPECT_EQ(frame->getMode(), 2);
+    EXPECT_FALSE(pathExists(fresh)) << "the file comes at the first save";
+    EXPECT_EQ(readFileBytes(project), bytes);
+
+    frame->getAutoSaveTimer()->Notify();
+    EXPECT_TRUE(pathExists(fresh)) << "the auto-save writes the new project";
+    EXPECT_EQ(readFileBytes(project), bytes);
+}
+
+TEST_F(ProjectCommandsTest, ASaveDuringAnEqualizerSoloWritesWhatTheDesignerSetAndKeepsTheSolo)
+{
+    const std::string project = writeLoopProject(folders->path(), "car");
+    frame = openMainFrame();
+    ASSERT_TRUE(frame->loadProject(project));
+    LoadSimulationPanel* load = frame->getEngineLoadPanel();
+    slide(load->getDriveSlider(LoadSimulationEditor::DistortionBand::Low), 40);
+    tick(load->getEqualizerSoloBox(), true);
+    const float point = load->getEditor().getSelectedLoad();
+    ASSERT_NE(pointAt(*frame->getEngineLoad(), point), nullptr);
+    ASSERT_EQ(pointAt(*frame->getEngineLoad(), point)->driveLow, 0.0f) << "the Solo silences the distortion";
+
+    sendCommand(CommandId::Save);
+    EXPECT_TRUE(prompts.records().empty());
+    std::unique_ptr<ProjectData> saved = reload(project);
+    const LoadPoint* written = pointAt(saved->load, point);
+    ASSERT_NE(written, nullptr);
+    EXPECT_FLOAT_EQ(written->driveLow, 0.4f);
+    EXPECT_TRUE(load->getEqualizerSoloBox()->GetValue()) << "the Solo goes on";
+    EXPECT_TRUE(load->getEditor().getBoxes().equalizerSolo);
+    EXPECT_EQ(pointAt(*frame->getEngineLoad(), point)->driveLow, 0.0f);
+
+    // The auto-save alike.
+    slide(load->getDriveSlider(LoadSimulationEditor::DistortionBand::Low), 60);
+    frame->getAutoSaveTimer()->Notify();
+    std::unique_ptr<ProjectData> autoSaved = reload(project);
+    ASSERT_NE(pointAt(autoSaved->load, point), nullptr);
+    EXPECT_FLOAT_EQ(pointAt(autoSaved->load, point)->driveLow, 0.6f);
+    EXPECT_TRUE(load->getEditor().getBoxes().equalizerSolo);
+}
+
+TEST_F(ProjectCommandsTest, AFadeTextOfZeroOrLettersSavesTheDefaultFadeTime)
+{
+    const std::string project = writeLoopProject(folders->path(), "car");
+    frame = openMainFrame();
+    ASSERT_TRUE(frame->loadProject(project));
+    const struct
+    {
+        const char* text;
+        int saved;
+    } cases[] = {{"0", 3000}, {"fast", 3000}, {"", 3000}, {"250", 250}, {"75ms", 75}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string("\"") + c.text + "\"");
+        frame->getPlayPanel()->fadeText->ChangeValue(c.text);
+        sendCommand(CommandId::Save);
+        EXPECT_EQ(reload(project)->fadeMaxTimeMs, c.saved);
+    }
+}
+
+TEST_F(ProjectCommandsTest, AProjectLoadedInPartIsNotAutoSavedUntilTheDesignerSaves)
+{
+    const std::string project = writeLoopProject(folders->path(), "car", true);
+    std::filesystem::remove(folders->file("car_exhaust.wav"));
+    const std::string bytes = readFileBytes(project);
+    frame = openMainFrame();
+
+    prompts.answerFiles({wxString::FromUTF8(project)});
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::Open);
+    EXPECT_EQ(frame->getProjectPath(), project) << "the parts the mode needs loaded";
+    EXPECT_EQ(record(1).caption, "Warning");
+    EXPECT_EQ(record(1).text.utf8_string(),
+              project + "\nSome parts of the project could not be loaded. \n"
+                        "Auto-save is paused for this project until you save it. \nSee Log for details.");
+    EXPECT_TRUE(frame->isAutoSaveHeld());
+
+    frame->SetStatusText("before the tick", 1);
+    frame->getAutoSaveTimer()->Notify();
+    EXPECT_EQ(readFileBytes(project), bytes) << "the exhaust loop stays in the file";
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "before the tick");
+
+    sendCommand(CommandId::Save);
+    EXPECT_FALSE(frame->isAutoSaveHeld());
+    bool complete = false;
+    EXPECT_TRUE(reload(project, &complete)->exhaustLoops.loops.empty()) << "the designer's Save writes what is loaded";
+    EXPECT_TRUE(complete);
+}
+
+TEST_F(ProjectCommandsTest, AFailedSaveShowsAWarningWhileTheAutoSaveOnlyLogsIt)
+{
+    frame = openMainFrame();
+    const std::string project = folders->file("no such folder/car.kvtp");
+    frame->setProjectPath(project);
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::Save);
+    EXPECT_EQ(record(0).caption, "Warning");
+    EXPECT_EQ(record(0).style, wxOK | wxICON_EXCLAMATION);
+    EXPECT_EQ(record(0).text.utf8_string(), project + "\nError saving file. \nSee Log for details.");
+
+    frame->getAutoSaveTimer()->Notify();
+    EXPECT_EQ(prompts.records().size(), 1u);
+    EXPECT_TRUE(waitUntil([&] {
+        return frame->getLogView()->GetValue().Contains(wxString::FromUTF8("Saving... '" + project + "' Error"));
+    }));
+}
+
+TEST_F(ProjectCommandsTest, SaveAsNamesTheProjectAndACancelKeepsItsName)
+{
+    const std::string project = writeLoopProject(folders->path(), "car");
+    frame = openMainFrame();
+    ASSERT_TRUE(frame->loadProject(project));
+
+    prompts.cancelFiles();
+    sendCommand(CommandId::SaveAs);
+    EXPECT_EQ(record(0).caption, "Project File");
+    EXPECT_EQ(record(0).style, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    EXPECT_EQ(frame->getProjectPath(), project) << "the auto-save goes on writing the project";
+
+    const std::string copy = folders->file("copy.kvtp");
+    prompts.answerFiles({wxString::FromUTF8(copy)});
+    sendCommand(CommandId::SaveAs);
+    EXPECT_EQ(frame->getProjectPath(), copy);
+    EXPECT_EQ(reload(copy)->engineLoops.loops.size(), 1u);
+}
+
+TEST_F(ProjectCommandsTest, ExportProposesTheProjectsNameAndRecordsWhereItWent)
+{
+    const std::string project = writeLoopProject(folders->path(), "car");
+    frame = openMainFrame();
+    ASSERT_TRUE(frame->loadProject(project));
+    const std::string runtime = folders->file("car.kvt");
+
+    prompts.answerFiles({wxString::FromUTF8(runtime)});
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::ExportForRuntime);
+    EXPECT_EQ(record(0).caption, "Runtime Data Location");
+    EXPECT_EQ(record(0).text, kRuntimeWildcard);
+    EXPECT_EQ(record(0).style, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    EXPECT_TRUE(record(0).initialPath.StartsWith(wxString::FromUTF8(folders->path() + "/")));
+    EXPECT_TRUE(record(0).initialPath.EndsWith("/car.kvt")) << record(0).initialPath;
+    EXPECT_EQ(record(1).caption, "Info");
+    EXPECT_EQ(record(1).style, wxOK | wxICON_EXCLAMATION);
+    EXPECT_EQ(record(1).parent, nullptr);
+    EXPECT_EQ(record(1).text.utf8_string(), "\nKVT Version = 17\nExport for runtime to: " + runtime);
+    EXPECT_TRUE(pathExists(runtime));
+    EXPECT_NE(readFileBytes(project).find("<runtimePath path=\"car.kvt\"/>"), std::string::npos)
+        << readFileBytes(project);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "Ready");
+
+    // A cancelled location exports nothing.
+    prompts.cancelFiles();
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::ExportForRuntime);
+    EXPECT_EQ(record(3).text, "\nNo file exported.");
+}
+
+TEST_F(ProjectCommandsTest, AnUntitledExportAsksWhereToSaveTheProjectFirst)
+{
+    const std::string workingFolder = std::filesystem::current_path().string();
+    frame = openMainFrame();
+    prompts.cancelFiles();
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::ExportForRuntime);
+    EXPECT_EQ(record(0).caption, "Project File");
+    EXPECT_EQ(record(0).style, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    EXPECT_EQ(record(1).caption, "Info");
+    EXPECT_EQ(record(1).text, "\nNo file exported.");
+    EXPECT_EQ(frame->getProjectPath(), "");
+    EXPECT_FALSE(pathExists(workingFolder + "/untitled.kvtp"));
+
+    // Named, the project is saved and its runtime file proposed beside it.
+    frame->getEngineLoops()->loops.push_back(pcmSineLoop(100.0, 800.0f, 3000.0f, 1200.0f));
+    const std::string project = folders->file("named.kvtp");
+    prompts.answerFiles({wxString::FromUTF8(project)});
+    prompts.answerFiles({wxString::FromUTF8(folders->file("named.kvt"))});
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::ExportForRuntime);
+    EXPECT_TRUE(record(3).initialPath.EndsWith("/named.kvt")) << record(3).initialPath;
+    EXPECT_EQ(record(4).text.utf8_string(), "\nKVT Version = 17\nExport for runtime to: " + folders->file("named.kvt"));
+    EXPECT_EQ(frame->getProjectPath(), project);
+    EXPECT_TRUE(pathExists(project));
+}
+
+TEST_F(ProjectCommandsTest, ImportWritesTheSoundsAndANewProjectBesideTheRuntimeFile)
+{
+    std::filesystem::create_directories(folders->file("rt"));
+    const std::string runtime = folders->file("rt/car.kvt");
+    writeLoopRuntimeFile(runtime);
+    const std::string sounds = folders->file("rt/soundSource/");
+    frame = openMainFrame();
+
+    prompts.answerFiles({wxString::FromUTF8(runtime)});
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::ImportRuntimeData);
+    EXPECT_EQ(record(0).caption, "Runtime Data Location");
+    EXPECT_EQ(record(0).text, kRuntimeWildcard);
+    EXPECT_EQ(record(0).style, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    EXPECT_EQ(record(1).caption, "Info");
+    EXPECT_EQ(record(1).style, wxOK | wxICON_EXCLAMATION);
+    const std::string project = sounds + "car.kvtp";
+    EXPECT_EQ(record(1).text.utf8_string(), "Project imported in: " + sounds + "\n" + sounds + "car_start.ogg\n" +
+                                                sounds + "car_stop.ogg\n" + sounds + "car_1500rpm_engine.wav\n" +
+                                                sounds + "car_3000rpm_engine.wav\n" + project);
+    EXPECT_EQ(frame->getProjectPath(), project);
+    EXPECT_EQ(frame->getMode(), 2);
+    EXPECT_EQ(frame->getStartSound()->name, sounds + "car_start.ogg");
+    EXPECT_EQ(*frame->getFadeMaxTimeMs(), 200u);
+    EXPECT_EQ(frame->getPlayPanel()->fadeText->GetValue(), "200");
+    bool complete = false;
+    std::unique_ptr<ProjectData> imported = reload(project, &complete);
+    EXPECT_TRUE(complete);
+    ASSERT_EQ(imported->engineLoops.loops.size(), 2u);
+    EXPECT_EQ(imported->engineLoops.loops[0].rpmRoot, 1500.7f);
+    EXPECT_EQ(imported->start.rpm, 900);
+    screenshot(frame, "imported");
+
+    // Again: each existing file is asked about; an auto-save tick while the
+    // question is open writes nothing over the project of the first import.
+    const std::string projectBytes = readFileBytes(project);
+    std::string bytesAfterTick;
+    prompts.answerFiles({wxString::FromUTF8(runtime)});
+    prompts.answerQuestion(PromptKind::YesNo, wxID_NO, [&] {
+        frame->getAutoSaveTimer()->Notify();
+        bytesAfterTick = readFileBytes(project);
+    });
+    for (int i = 0; i < 3; ++i)
+        prompts.answerQuestion(PromptKind::YesNo, wxID_NO);
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::ImportRuntimeData);
+    EXPECT_EQ(bytesAfterTick, projectBytes);
+    EXPECT_EQ(record(3).kind, PromptKind::YesNo);
+    EXPECT_EQ(record(3).caption, "Overwrite");
+    EXPECT_EQ(record(3).parent, frame);
+    EXPECT_EQ(record(3).text.utf8_string(),
+              "File already exists\n\nDo you want to overwrite?\n\n" + sounds + "car_start.ogg");
+    EXPECT_EQ(record(7).text.utf8_string(), "Project imported in: " + sounds + "\n" + project)
+        << "only the project is written again";
+    EXPECT_EQ(frame->getEngineLoops()->loops[1].name, sounds + "car_3000rpm_engine.wav")
+        << "a loop uses the file it kept";
+}
+
+TEST_F(ProjectCommandsTest, AnImportThatCannotWriteSaysWhat)
+{
+    std::filesystem::create_directories(folders->file("rt"));
+    const std::string runtime = folders->file("rt/car.kvt");
+    writeLoopRuntimeFile(runtime);
+    const std::string sounds = folders->file("rt/soundSource/");
+    // A folder where a sound file belongs: that file cannot be written.
+    std::filesystem::create_directories(sounds + "car_stop.ogg");
+    frame = openMainFrame();
+
+    prompts.answerFiles({wxString::FromUTF8(runtime)});
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::ImportRuntimeData);
+    EXPECT_EQ(record(1).text.utf8_string(), "Project imported in: " + sounds + "\n" + sounds + "car_start.ogg\n" +
+                                                sounds + "car_1500rpm_engine.wav\n" + sounds +
+                                                "car_3000rpm_engine.wav\n" + sounds + "car.kvtp\n\nNot written:\n" +
+                                                sounds + "car_stop.ogg");
+
+    // No sound folder at all: nothing is imported.
+    std::filesystem::create_directories(folders->file("blocked"));
+    const std::string blocked = folders->file("blocked/car.kvt");
+    writeLoopRuntimeFile(blocked);
+    writeFileBytes(folders->file("blocked/soundSource"), "a file in the way");
+    const std::string before = frame->getProjectPath();
+    prompts.answerFiles({wxString::FromUTF8(blocked)});
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::ImportRuntimeData);
+    EXPECT_EQ(record(3).caption, "Warning");
+    EXPECT_EQ(record(3).text.utf8_string(), folders->file("blocked/soundSource/") +
+                                                "\nCannot create the folder of the imported sounds. \n"
+                                                "See Log for details.");
+    EXPECT_EQ(frame->getProjectPath(), before);
+    EXPECT_EQ(frame->getEngineLoops()->loops.size(), 2u) << "the project stays as it was";
+
+    // A file that is no runtime file.
+    const std::string broken = folders->file("broken.kvt");
+    writeFileBytes(broken, "not a runtime file");
+    prompts.answerFiles({wxString::FromUTF8(broken)});
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::ImportRuntimeData);
+    EXPECT_EQ(record(5).text.utf8_string(), broken + "\nError importing file. \nSee Log for details.");
+    EXPECT_EQ(frame->getProjectPath(), before);
+}
+
+TEST_F(ProjectCommandsTest, AGranularProjectFillsTheRampRowsTheViewsAndTheStartStopPage)
+{
+    ProjectData written;
+    written.fadeMaxTimeMs = 150;
+    const std::string accWav = writeSineLoopWav(folders->file("acc.wav"), 80.0);
+    ASSERT_TRUE(written.acceleration.loadSource(accWav));
+    written.acceleration.crossfade = 0;
+    written.acceleration.windowSize = 5;
+    written.acceleration.fftWindowSize = 4096;
+    ASSERT_TRUE(written.deceleration.loadSource(writeSineLoopWav(folders->file("dec.wav"), 90.0)));
+    written.deceleration.crossfade = 30;
+    written.deceleration.fftWindowSize = 4096;
+    ASSERT_TRUE(written.start.readSoundFile(writeSineLoopWav(folders->file("start.wav"), 300.0)));
+    written.start.gain = 0.5f;
+    written.start.fadeMs = 20;  // within the 33 ms sound
+    written.start.rpm = 900;
+    written.start.useEqualPowerFade = true;
+    const std::string project = folders->file("granular.kvtp");
+    ASSERT_TRUE(writeKVTP(project, written));
+
+    frame = openMainFrame();
+    sendCommand(CommandId::ModeGranular);
+    prompts.answerFiles({wxString::FromUTF8(project)});
+    sendCommand(CommandId::Open);
+    ASSERT_EQ(frame->getProjectPath(), project);
+
+    SettingsPanelGranular* ramps = frame->getGranularPanel();
+    EXPECT_EQ(ramps->getCurrentFile(0), accWav);
+    EXPECT_EQ(ramps->getRampPicker(0)->GetPath().utf8_string(), accWav);
+    EXPECT_FALSE(ramps->getInfoText(0)->GetValue().empty());
+    EXPECT_EQ(ramps->getFadeSamplesControl(0)->GetValue(), 20) << "no crossfade shows the default";
+    EXPECT_EQ(ramps->getWindowGrainsControl(0)->GetValue(), 5);
+    EXPECT_EQ(frame->getAccSettings()->windowSize, 5) << "the loaded window size stays";
+    EXPECT_EQ(ramps->getFadeSamplesControl(1)->GetValue(), 30);
+    EXPECT_EQ(frame->getPreprocessingPanel()->m_fftSizeChoice->GetStringSelection(), "4096");
+    EXPECT_EQ(frame->getCentralPanel()->m_waveView->m_samples.size(), 5513u) << "the ramp in the views";
+    EXPECT_NE(frame->getPlayPanel()->previewSound->oggData.get() != nullptr ||
+                  frame->getPlayPanel()->previewSound->pcmData.get() != nullptr,
+              false)
+        << "the ramp is the preview sound";
+
+    StartStopPanel::Section& start = frame->getStartStopPanel()->getSection(StartStopPanel::kStart);
+    EXPECT_EQ(start.volumeSlider->GetValue(), -6);
+    EXPECT_EQ(start.fadeText->GetValue(), "20");
+    // The start RPM as the page holds it to the play panel's range.
+    EXPECT_EQ(start.rpmText->GetValue(), std::to_string(frame->getStartSound()->rpm));
+    EXPECT_TRUE(start.equalPowerCheckbox->GetValue());
+    EXPECT_EQ(frame->getStartSound()->gain, 0.5f) << "showing the gain leaves it as it is";
+    EXPECT_EQ(frame->getPlayPanel()->fadeText->GetValue(), "150");
+}
+
+TEST_F(ProjectCommandsTest, ALoopProjectFillsBothLoopPagesAndASaveDuringSoloKeepsTheDesignersVolumes)
+{
+    ProjectData written;
+    written.fadeMaxTimeMs = 100;
+    const std::string low = writeSineLoopWav(folders->file("low_1200rpm.wav"), 100.0);
+    const std::string high = writeSineLoopWav(folders->file("high_2400rpm.wav"), 200.0);
+    const std::string exhaust = writeSineLoopWav(folders->file("exhaust_1200rpm.wav"), 50.0);
+    ASSERT_TRUE(written.engineLoops.addLoopData(low, 800.0f, 2000.0f, 1200.0f, 0.5f, 0.0f));
+    ASSERT_TRUE(written.engineLoops.addLoopData(high, 1800.0f, 3000.0f, 2400.0f, 0.25f, 0.0f));
+    ASSERT_TRUE(written.exhaustLoops.addLoopData(exhaust, 800.0f, 3000.0f, 1200.0f, 0.5f, 0.5f));
+    const std::string project = folders->file("loops.kvtp");
+    ASSERT_TRUE(writeKVTP(project, written));
+
+    frame = openMainFrame();
+    sendCommand(CommandId::ModeSteadyLoop);
+    prompts.answerFiles({wxString::FromUTF8(project)});
+    sendCommand(CommandId::Open);
+    ASSERT_EQ(frame->getProjectPath(), project);
+
+    SettingsPanelLoop* loops = frame->getLoopPanel();
+    EXPECT_EQ(loops->getRow(0).filePicker->GetPath().utf8_string(), low);
+    EXPECT_EQ(loops->getRow(0).volumeSlider->GetValue(), -6);
+    EXPECT_EQ(loops->getRow(1).filePicker->GetPath().utf8_string(), high);
+    EXPECT_EQ(loops->getRow(1).volumeSlider->GetValue(), -12);
+    EXPECT_EQ(loops->getRow(1).rpmRootText->GetValue(), "2400");
+    EXPECT_EQ(loops->getRow(1).rpmMinText->GetValue(), "1800");
+    EXPECT_FALSE(loops->getRow(0).estimateText->GetValue().empty()) << "the loops are estimated";
+    EXPECT_EQ(loops->getRow(2).filePicker->GetPath(), "");
+    EXPECT_EQ(frame->getPlayPanel()->minText->GetValue(), "800");
+    EXPECT_EQ(frame->getPlayPanel()->maxText->GetValue(), "3000");
+
+    SettingsExhaustPanel* exhaustPage = frame->getExhaustPanel();
+    EXPECT_EQ(exhaustPage->getRow(0).filePicker->GetPath().utf8_string(), exhaust);
+    EXPECT_EQ(exhaustPage->getRow(0).volumeSlider->GetValue(), -6);
+    EXPECT_EQ(exhaustPage->getRow(0).rpmRootText->GetValue(), "1200");
+    EXPECT_EQ(exhaustPage->getRow(0).rpmMaxText->GetValue(), "3000");
+    EXPECT_EQ(exhaustPage->getRow(1).filePicker->GetPath(), "");
+
+    // Solo on the second loop: it plays alone at 0 dB, the file keeps both volumes.
+    chooseRadio(loops->getRow(1).soloRadio);
+    ASSERT_TRUE(loops->isSoloInEffect());
+    EXPECT_EQ(frame->getEngineLoops()->loops[1].gain, 1.0f);
+    sendCommand(CommandId::Save);
+    EXPECT_TRUE(prompts.records().size() == 1u) << "no message besides the open dialog";
+    std::unique_ptr<ProjectData> saved = reload(project);
+    ASSERT_EQ(saved->engineLoops.loops.size(), 2u);
+    EXPECT_FLOAT_EQ(saved->engineLoops.loops[0].gain, 0.5f);
+    EXPECT_FLOAT_EQ(saved->engineLoops.loops[1].gain, 0.25f);
+    ASSERT_EQ(saved->exhaustLoops.loops.size(), 1u);
+    EXPECT_FLOAT_EQ(saved->exhaustLoops.loops[0].gain, 0.5f);
+    EXPECT_TRUE(loops->isSoloInEffect()) << "the Solo goes on";
+    EXPECT_EQ(frame->getEngineLoops()->loops[1].gain, 1.0f);
+
+    // A new project empties both pages.
+    prompts.answerFiles({wxString::FromUTF8(folders->file("fresh.kvtp"))});
+    sendCommand(CommandId::New);
+    EXPECT_EQ(loops->getRow(0).filePicker->GetPath(), "");
+    EXPECT_EQ(loops->getRow(0).estimateText->GetValue(), "");
+    EXPECT_EQ(exhaustPage->getRow(0).filePicker->GetPath(), "");
+    EXPECT_EQ(exhaustPage->getRow(0).rpmRootText->GetValue(), "");
+    EXPECT_FALSE(loops->isSoloInEffect());
+}

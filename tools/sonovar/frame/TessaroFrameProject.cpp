@@ -1,0 +1,198 @@
+#include "sonovar/frame/TessaroFrame.h"
+
+#include "base/Logger.h"
+#include "base/PathUtil.h"
+#include "sonovar/frame/CommandIds.h"
+#include "sonovar/frame/ProjectCommandScope.h"
+#include "sonovar/frame/ProjectFileDialog.h"
+#include "sonovar/panels/LoadSimulationPanel.h"
+#include "sonovar/panels/PlayPanelLight.h"
+#include "sonovar/prompts/IUserPrompts.h"
+#include "synthesis/GranularSynthesisSettings.h"
+#include "synthesis/ProjectData.h"
+#include "synthesis/ProjectFile.h"
+
+#include <wx/filedlg.h>
+#include <wx/filehistory.h>
+#include <wx/intl.h>
+#include <wx/utils.h>
+
+#include <memory>
+
+// New, Open, the recent files, Save and Save As, and the project load.
+
+ProjectModel TessaroFrame::projectModel() const
+{
+    ProjectModel model;
+    model.start = m_startSound.get();
+    model.startAlternative = m_startAlternativeSound.get();
+    model.stop = m_stopSound.get();
+    model.acceleration = m_accSettings.get();
+    model.deceleration = m_decSettings.get();
+    model.engineLoops = m_engineLoops.get();
+    model.exhaustLoops = m_exhaustLoops.get();
+    model.engineLoad = m_engineLoad.get();
+    model.exhaustLoad = m_exhaustLoad.get();
+    model.fadeMaxTimeMs = m_fadeMaxTimeMs.get();
+    return model;
+}
+
+void TessaroFrame::onNew(wxCommandEvent&)
+{
+    ProjectCommandScope command(*this);
+    // A save dialog: the file comes into being at the first save, and an
+    // existing one is replaced only once the user agreed.
+    const std::string path = showFileDialog(m_prompts, this, "Project File", kProjectWildcard,
+                                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT, nullptr);
+    if (path.empty())
+        return;
+    resetAll();
+    setProjectPath(path);
+    m_autoSaveHeld = false;
+}
+
+void TessaroFrame::onOpen(wxCommandEvent&)
+{
+    ProjectCommandScope command(*this);
+    const std::string path = showFileDialog(m_prompts, this, "Open Project File", kProjectWildcard,
+                                            wxFD_OPEN | wxFD_FILE_MUST_EXIST, nullptr);
+    if (path.empty())
+        return;
+    bool loaded = false;
+    {
+        wxBusyCursor busy;
+        SetStatusText(wxGetTranslation("Loading Project..."), 1);
+        m_auiManager.Update();
+        loaded = loadProject(path);
+    }
+    if (!loaded)
+        reportLoadFailure(path, "> TessaroFrame: %s\n");
+    SetStatusText(wxGetTranslation("Ready"), 1);
+    m_auiManager.Update();
+}
+
+void TessaroFrame::onSelectRecentFiles(wxCommandEvent& event)
+{
+    ProjectCommandScope command(*this);
+    const size_t index = static_cast<size_t>(event.GetId() - CommandId::FirstRecentFile);
+    std::string file;
+    bool loaded = false;
+    {
+        wxBusyCursor busy;
+        SetStatusText(wxGetTranslation("Loading..."), 1);
+        m_auiManager.Update();
+        if (index < m_fileHistory->GetCount())
+            file = m_fileHistory->GetHistoryFile(index).utf8_string();
+        loaded = !file.empty() && loadProject(file);
+    }
+    if (!loaded)
+        reportLoadFailure(file, "> TessaroFrame::onSelectRecentFiles: Error: %s\n");
+    SetStatusText(wxGetTranslation("Ready"), 1);
+    m_auiManager.Update();
+}
+
+void TessaroFrame::reportLoadFailure(const std::string& path, const char* logFormat)
+{
+    const std::string message = path + "\nError loading file. \nMode selected: " +
+                                (m_mode == 1 ? "GRANULAR" : "LOOP") + "\nSee Log for details.";
+    Logger::instance()->error(logFormat, message.c_str());
+    m_prompts.showMessage(wxString::FromUTF8(message), "Warning", wxOK | wxICON_EXCLAMATION, nullptr);
+}
+
+bool TessaroFrame::loadProject(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::string canonical;
+    canonicalizePath(path, canonical);
+    m_fileHistory->AddFileToHistory(wxString::FromUTF8(canonical));
+
+    resetBeforeLoad();
+    std::unique_ptr<ProjectData> project(new ProjectData());
+    bool complete = false;
+    if (!loadKVTP(canonical, m_mode, false, *project, &complete))
+    {
+        // Untitled: neither Save nor the auto-save may write the partly reset
+        // model over the project that failed.
+        m_projectPath.clear();
+        SetTitle(wxString::FromUTF8(m_title));
+        m_autoSaveHeld = false;
+        return false;
+    }
+    copyProjectIntoModel(*project, projectModel());
+    project.reset();
+    applySettingsToPanels();
+    setProjectPath(canonical);
+
+    // A save would drop what was not read: only the designer's own Save may.
+    m_autoSaveHeld = !complete;
+    if (!complete)
+    {
+        const std::string message = canonical +
+                                    "\nSome parts of the project could not be loaded. \n"
+                                    "Auto-save is paused for this project until you save it. \nSee Log for details.";
+        Logger::instance()->warning("Warning: TessaroFrame::loadProject: %s\n", message.c_str());
+        m_prompts.showMessage(wxString::FromUTF8(message), "Warning", wxOK | wxICON_EXCLAMATION, nullptr);
+    }
+    return true;
+}
+
+void TessaroFrame::onSave(wxCommandEvent&)
+{
+    saveProject(true);
+}
+
+void TessaroFrame::onSaveAs(wxCommandEvent&)
+{
+    saveProjectAs();
+}
+
+bool TessaroFrame::saveProjectAs()
+{
+    ProjectCommandScope command(*this);
+    const std::string path = showFileDialog(m_prompts, this, "Project File", kProjectWildcard,
+                                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT, nullptr);
+    // Cancelled: the project keeps its path (and its auto-save).
+    if (!setProjectPath(path))
+        return false;
+    return saveProject(true);
+}
+
+void TessaroFrame::fillProject(ProjectData& project)
+{
+    project.fadeMaxTimeMs = fadeTimeToSave(m_playPanel->getFadeMaxTimeMs());
+    // What the designer set, not what a Solo or Mute plays at the moment.
+    copyModelIntoProject(projectModel(), m_engineLoadPanel->getEditor().getReference(),
+                         m_exhaustLoadPanel->getEditor().getReference(), project);
+    takeLoopPageGains(project);
+}
+
+bool TessaroFrame::saveProject(bool explicitSave)
+{
+    ProjectCommandScope command(*this);
+    if (m_projectPath.empty())
+        return saveProjectAs();
+    std::string canonical;
+    canonicalizePath(m_projectPath, canonical);
+    setProjectPath(canonical);
+
+    loadBaseFrequenciesFromSpectrumView(m_rampType);
+    for (GranularSynthesisSettings* ramp : {m_accSettings.get(), m_decSettings.get()})
+    {
+        if (!ramp->filterGrains.empty())
+            ramp->updateFilterGrains();
+    }
+    std::unique_ptr<ProjectData> project(new ProjectData());
+    fillProject(*project);
+    const bool saved = writeKVTP(m_projectPath, *project);
+    Logger::instance()->log("Saving... '%s' %s\n", m_projectPath.c_str(), saved ? "OK" : "Error");
+    if (explicitSave)
+    {
+        if (saved)
+            m_autoSaveHeld = false;
+        else
+            m_prompts.showMessage(wxString::FromUTF8(m_projectPath + "\nError saving file. \nSee Log for details."),
+                                  "Warning", wxOK | wxICON_EXCLAMATION, nullptr);
+    }
+    return saved;
+}

@@ -1,0 +1,182 @@
+#include "sonovar/frame/TessaroFrame.h"
+
+#include "sonovar/panels/GainSlider.h"
+#include "sonovar/panels/LoadSimulationPanel.h"
+#include "sonovar/panels/PlayPanelLight.h"
+#include "sonovar/panels/PreprocessingPanel.h"
+#include "sonovar/panels/SettingsPanelGranular.h"
+#include "sonovar/panels/StartStopPanel.h"
+#include "sonovar/views/BottomPanel.h"
+#include "sonovar/views/CentralPanel.h"
+#include "sonovar/views/FrequencyPanel.h"
+#include "sonovar/views/WavePanel.h"
+#include "sonovar/views/logic/ViewTransform.h"
+#include "synthesis/GranularSynthesisSettings.h"
+#include "synthesis/StaticSoundSettings.h"
+#include "synthesis/SteadyLoopSettings.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+
+#include <cstdlib>
+
+// The panels around a project load: emptied before it, filled from the
+// frame's settings after it.
+
+void TessaroFrame::resetBeforeLoad()
+{
+    // The output thread renders from the model that the load replaces: reset
+    // returns only once no render call can reach it (stopAndWait).
+    m_playPanel->stop();
+    m_playPanel->reset();
+
+    m_rampType = 0;
+    m_previousRampType = 0;
+    FrequencyPanel* spectrumView = m_centralPanel->m_spectrumView;
+    WavePanel* waveView = m_centralPanel->m_waveView;
+    if (m_mode == 1)
+    {
+        m_bottomPanel->clearGrainViews();
+        if (m_granularPanel != nullptr)
+            m_granularPanel->resetGranular();
+        spectrumView->m_filteredGrains.clear();
+    }
+    else if (m_mode == 2)
+    {
+        waveView->m_drawWave = false;
+        spectrumView->reset();
+        spectrumView->m_feedbackPoints.clear();
+        spectrumView->m_drawState = FrequencyPanel::DRAW_NONE;
+        resetEngineLoopPage();
+    }
+    m_startStopPanel->reset();
+    resetExhaustPage();
+    m_engineLoadPanel->reset();
+    m_exhaustLoadPanel->reset();
+
+    waveView->m_fullRedraw = true;
+    waveView->Refresh();
+    spectrumView->Refresh();
+}
+
+void TessaroFrame::applySettingsToPanels()
+{
+    if (m_mode == 1)
+    {
+        applyRuntimeSettingsToPanel(m_accSettings.get(), 0);
+        applyRuntimeSettingsToPanel(m_decSettings.get(), 1);
+        if (m_granularPanel != nullptr)
+            applySourceParameters(m_granularPanel->m_rampType);
+    }
+    else if (m_mode == 2)
+    {
+        m_centralPanel->m_spectrumView->m_drawState = FrequencyPanel::DRAW_LOOP_CHART;
+        refreshEngineLoopPage();
+        m_centralPanel->m_waveView->m_fullRedraw = true;
+        m_centralPanel->m_waveView->Refresh();
+        m_centralPanel->m_spectrumView->Refresh();
+    }
+
+    StaticSoundSettings* records[] = {m_startSound.get(), m_startAlternativeSound.get(), m_stopSound.get()};
+    for (int index : {StartStopPanel::kStart, StartStopPanel::kStartAlternative, StartStopPanel::kStop})
+    {
+        const StaticSoundSettings& record = *records[index];
+        StartStopPanel::Section& section = m_startStopPanel->getSection(index);
+        switch (index)
+        {
+        case StartStopPanel::kStart:
+            m_startStopPanel->setStartSound(record);
+            break;
+        case StartStopPanel::kStartAlternative:
+            m_startStopPanel->setStartAlternativeSound(record);
+            break;
+        default:
+            m_startStopPanel->setStopSound(record);
+            break;
+        }
+        section.volumeSlider->SetValue(
+            gainToSliderDb(record.gain, section.volumeSlider->GetMin(), section.volumeSlider->GetMax()));
+        const uint32_t fadeMs = static_cast<uint32_t>(record.fadeMs);
+        switch (index)
+        {
+        case StartStopPanel::kStart:
+            m_startStopPanel->setStartFade(fadeMs);
+            m_startStopPanel->onSetRpmStart(record.rpm);
+            break;
+        case StartStopPanel::kStartAlternative:
+            m_startStopPanel->setStartAlternativeFade(fadeMs);
+            m_startStopPanel->onSetRpmStartAlternative(record.rpm);
+            break;
+        default:
+            m_startStopPanel->setStopFade(fadeMs);
+            break;
+        }
+        if (section.equalPowerCheckbox->GetValue() != record.useEqualPowerFade)
+            section.equalPowerCheckbox->SetValue(record.useEqualPowerFade);
+    }
+    m_startStopPanel->Refresh();
+
+    refreshExhaustPage();
+    for (LoadSimulationPanel* panel : {m_engineLoadPanel, m_exhaustLoadPanel})
+    {
+        panel->refreshFromSettings();
+        panel->Refresh();
+    }
+    m_playPanel->setFadeTime(static_cast<int>(*m_fadeMaxTimeMs));
+}
+
+void TessaroFrame::applyRuntimeSettingsToPanel(GranularSynthesisSettings* settings, int rampType)
+{
+    if ((rampType != 0 && rampType != 1) || settings == nullptr || m_granularPanel == nullptr)
+        return;
+    m_granularPanel->showRampFile(rampType, settings->sourceFileName, settings->formatText);
+    wxSpinCtrl* window = m_granularPanel->getWindowGrainsControl(rampType);
+    wxSpinCtrl* fade = m_granularPanel->getFadeSamplesControl(rampType);
+    // Both values are taken from the ramp before either control writes its row
+    // back: the write takes both controls, and the window control still shows
+    // the previous project's value.
+    const int crossfade = settings->crossfade > 0 ? settings->crossfade : 20;
+    const int windowSize = settings->windowSize >= 0 ? settings->windowSize : 3;
+    fade->SetValue(crossfade);
+    window->SetValue(windowSize);
+    m_granularPanel->onSetRuntimeValuesAcc(window, fade);
+}
+
+bool TessaroFrame::applySourceParameters(int rampType)
+{
+    GranularSynthesisSettings* ramp =
+        rampType == 0 ? m_accSettings.get() : rampType == 1 ? m_decSettings.get() : nullptr;
+    if (ramp == nullptr || ramp->sourceFileName.empty())
+        return false;
+
+    wxChoice* fftSizes = m_preprocessingPanel->m_fftSizeChoice;
+    for (unsigned int i = 0; i < fftSizes->GetCount(); ++i)
+    {
+        if (std::atoi(fftSizes->GetString(i).utf8_string().c_str()) == ramp->fftWindowSize)
+        {
+            fftSizes->SetSelection(static_cast<int>(i));
+            break;
+        }
+    }
+    m_preprocessingPanel->setFFTParametersAndShow(rampType, false);
+
+    ViewTransform::shared().reset();
+    FrequencyPanel* spectrumView = m_centralPanel->m_spectrumView;
+    spectrumView->m_zoomStartX = spectrumView->m_zoomStartY = 0;
+    spectrumView->m_zoomLastDx = spectrumView->m_zoomLastDy = 0;
+    spectrumView->m_panStartX = spectrumView->m_panStartY = 0;
+    spectrumView->m_panBaseX = spectrumView->m_panBaseY = 0;
+    spectrumView->m_positionMarker = 0;
+    spectrumView->m_cursorX = 0;
+
+    showRamp(ramp);
+
+    if (m_granularPanel != nullptr)
+    {
+        m_playPanel->stop();
+        m_playPanel->prepareStaticSound(m_granularPanel->getCurrentFile(m_granularPanel->m_rampType), 0.0f);
+    }
+    return true;
+}
