@@ -26,6 +26,7 @@ namespace
 {
 constexpr int kBorder = 5;
 constexpr int kScrollStep = 10;
+constexpr int kMinFileWidth = 150;
 
 constexpr int kStartPickerId = 12499;
 constexpr int kStopPickerId = 12500;
@@ -100,18 +101,19 @@ void StartStopPanel::createSection(Section& section, const wxString& title, int 
     label->SetFont(label->GetFont().Bold());
     m_sizer->Add(label, 0, wxLEFT | wxRIGHT | wxTOP, 2 * kBorder);
 
-    // Rows wrap onto further lines in a narrow page.
+    // The file and its description take the page's width, down to a narrow
+    // minimum; the values below wrap onto further lines in a narrow page.
     const wxString wildcard = wxString::Format("%s files (*.%s)|*.%s|All files (%s)|%s", "wav", "wav", "wav",
                                                wxFileSelectorDefaultWildcardStr, wxFileSelectorDefaultWildcardStr);
-    wxWrapSizer* fileRow = new wxWrapSizer(wxHORIZONTAL);
     section.filePicker = new wxFilePickerCtrl(this, pickerId, wxEmptyString, "Audio File", wildcard,
                                               wxDefaultPosition, wxSize(300, -1), wxFLP_DEFAULT_STYLE);
     section.filePicker->SetToolTip(kFileTip);
-    fileRow->Add(section.filePicker, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+    section.filePicker->SetMinSize(wxSize(kMinFileWidth, -1));
+    m_sizer->Add(section.filePicker, 0, wxEXPAND | wxALL, kBorder);
     section.infoText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(300, -1),
                                       wxTE_READONLY);
-    fileRow->Add(section.infoText, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
-    m_sizer->Add(fileRow, 0, wxEXPAND);
+    section.infoText->SetMinSize(wxSize(kMinFileWidth, -1));
+    m_sizer->Add(section.infoText, 0, wxEXPAND | wxALL, kBorder);
 
     wxWrapSizer* valueRow = new wxWrapSizer(wxHORIZONTAL);
     // A label and its control stay together when the row wraps.
