@@ -17,6 +17,7 @@
 #include "synthesis/StaticSoundRuntimeSettings.h"
 #include "synthesis/SteadyLoopRuntimeSettings.h"
 #include "support/Goertzel.h"
+#include "support/RenderedChannels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,26 +153,17 @@ public:
     // Forgets what the endpoint received so far.
     void clear() { m_platform->clearRendered("out"); }
     // The left channel received since the last clear.
-    std::vector<float> left() const
-    {
-        const std::vector<float> samples = m_platform->renderedSamples("out");
-        std::vector<float> out;
-        out.reserve(samples.size() / 2);
-        for (size_t i = 0; i < samples.size(); i += 2)
-            out.push_back(samples[i]);
-        return out;
-    }
+    std::vector<float> left() const { return leftChannel(m_platform->renderedSamples("out")); }
     // Root mean square of the last `seconds` of the left channel.
     double lastRms(double seconds) const
     {
-        const std::vector<float> all = left();
-        const size_t n = std::min(all.size(), static_cast<size_t>(seconds * 44100.0));
-        if (n == 0)
+        const std::vector<float> last = lastSamples(left(), static_cast<size_t>(seconds * 44100.0));
+        if (last.empty())
             return 0.0;
         double sum = 0.0;
-        for (size_t i = all.size() - n; i < all.size(); ++i)
-            sum += static_cast<double>(all[i]) * all[i];
-        return std::sqrt(sum / static_cast<double>(n));
+        for (float sample : last)
+            sum += static_cast<double>(sample) * sample;
+        return std::sqrt(sum / static_cast<double>(last.size()));
     }
 
     bool isReady() const { return m_ready; }

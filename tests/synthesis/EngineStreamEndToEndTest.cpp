@@ -18,6 +18,8 @@
 #include "MixerRig.h"
 #include "support/AllocationCounter.h"
 #include "support/Goertzel.h"
+#include "support/RenderedChannels.h"
+#include "support/SineLoops.h"
 
 #include <gtest/gtest.h>
 
@@ -38,27 +40,6 @@ constexpr float kCentrePan = 0.70710677f;
 float clipped(float y)
 {
     return (0.87f * y - 0.1f * (y * y * y)) * 0.95f;
-}
-
-// A PCM loop of ten periods of a sine at `frequency` (Hz), so that it repeats seamlessly.
-LoopData sineLoop(double frequency, float rpmMin, float rpmMax, float rpmRoot)
-{
-    const uint32_t samples = static_cast<uint32_t>(std::lround(10.0 * 44100.0 / frequency));
-    std::vector<float> sine(samples);
-    for (uint32_t i = 0; i < samples; ++i)
-        sine[i] = static_cast<float>(0.5 * std::sin(kTwoPi * frequency * i / 44100.0));
-    const std::vector<int16_t> pcm = toPcm16(sine);
-    LoopData loop;
-    loop.name = "sine.wav";
-    loop.rpmMin = rpmMin;
-    loop.rpmMax = rpmMax;
-    loop.rpmRoot = rpmRoot;
-    loop.format = 0;
-    loop.numSamples = samples;
-    loop.bytes = samples * 2;
-    loop.pcmData.reset(new int16_t[samples]);
-    std::copy(pcm.begin(), pcm.end(), loop.pcmData.get());
-    return loop;
 }
 
 // Spread of the samples about their mean.
@@ -167,22 +148,12 @@ struct PlayRig
     }
 
     // Left channel of what the endpoint received so far.
-    std::vector<float> left() const
-    {
-        const std::vector<float> samples = platform->renderedSamples("out");
-        std::vector<float> out;
-        out.reserve(samples.size() / 2);
-        for (size_t i = 0; i < samples.size(); i += 2)
-            out.push_back(samples[i]);
-        return out;
-    }
+    std::vector<float> left() const { return leftChannel(platform->renderedSamples("out")); }
 
     // The last `seconds` of the left channel.
     std::vector<float> lastLeft(double seconds) const
     {
-        const std::vector<float> all = left();
-        const size_t n = std::min(all.size(), static_cast<size_t>(seconds * outputRate));
-        return std::vector<float>(all.end() - static_cast<std::ptrdiff_t>(n), all.end());
+        return lastSamples(left(), static_cast<size_t>(seconds * outputRate));
     }
 
     std::shared_ptr<VirtualAudioPlatform> platform;
@@ -237,7 +208,7 @@ TEST(EngineStreamEndToEndTest, APcmLoopAtTwoRpmsGivesTheExpectedFundamental)
     PlayRig rig;
     // 100 Hz at its root of 3000 RPM; no exhaust.
     rig.model.engineLoops.loops.clear();
-    rig.model.engineLoops.loops.push_back(sineLoop(100.0, 1000.0f, 6000.0f, 3000.0f));
+    rig.model.engineLoops.loops.push_back(pcmSineLoop(100.0, 1000.0f, 6000.0f, 3000.0f));
     rig.model.exhaustLoops.loops.clear();
     ASSERT_TRUE(rig.startPlaying(2, 3000.0f));
     rig.run(0.6);
@@ -324,7 +295,7 @@ TEST(EngineStreamEndToEndTest, MeterValuesAreReadOnAnotherThreadWhileTheOutputRe
 {
     PlayRig rig;
     rig.model.engineLoops.loops.clear();
-    rig.model.engineLoops.loops.push_back(sineLoop(100.0, 1000.0f, 6000.0f, 3000.0f));
+    rig.model.engineLoops.loops.push_back(pcmSineLoop(100.0, 1000.0f, 6000.0f, 3000.0f));
     ASSERT_TRUE(rig.startPlaying(2, 3000.0f));
     rig.stream->setMetering(true);
 

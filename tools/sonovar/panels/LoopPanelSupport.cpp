@@ -8,6 +8,7 @@
 #include <wx/window.h>
 
 #include <algorithm>
+#include <vector>
 
 const char* const kLoopFormatTooltip =
     "Sound file format supported: WAV 16bit mono, OGG mono @44.1kHz, maximum duration of 10s.";
@@ -24,29 +25,31 @@ wxString importTooltip(const char* exampleName)
         kMaxImportedFiles);
 }
 
-FileDialogRequest loopImportRequest(wxWindow* parent)
+bool chooseLoopFiles(IUserPrompts& prompts, wxWindow* parent, std::map<int, std::string>& files)
 {
+    files.clear();
     FileDialogRequest request;
     request.parent = parent;
     request.message = "Select Audio File[s]";
     request.wildcard = "WAV files (*.wav)|*.wav";
     request.style = wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR;
     request.name = "filedlg";
-    return request;
-}
-
-wxString tooManyFilesMessage()
-{
-    return wxString::Format("Number of files exceeded.\nMaximum number of files is %d", kMaxImportedFiles);
-}
-
-std::vector<std::string> toUtf8(const std::vector<wxString>& paths)
-{
-    std::vector<std::string> texts;
-    texts.reserve(paths.size());
-    for (const wxString& path : paths)
-        texts.push_back(path.utf8_string());
-    return texts;
+    std::vector<wxString> chosen;
+    if (!prompts.chooseFiles(request, chosen, nullptr))
+        return false;
+    if (static_cast<int>(chosen.size()) > kMaxImportedFiles)
+    {
+        prompts.showMessage(
+            wxString::Format("Number of files exceeded.\nMaximum number of files is %d", kMaxImportedFiles),
+            "Warning", wxICON_WARNING, parent);
+        return false;
+    }
+    std::vector<std::string> paths;
+    paths.reserve(chosen.size());
+    for (const wxString& path : chosen)
+        paths.push_back(path.utf8_string());
+    files = collectLoopFilesByRpm(paths);
+    return true;
 }
 
 void alignColumns(const std::vector<wxWindow*>& header, const std::vector<std::vector<wxWindow*>>& rows)

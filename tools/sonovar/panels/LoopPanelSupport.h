@@ -2,9 +2,9 @@
 
 #include "sonovar/prompts/IUserPrompts.h"
 
+#include <map>
 #include <mutex>
 #include <string>
-#include <vector>
 
 class wxWindow;
 
@@ -20,13 +20,11 @@ wxString loopFileWildcard();
 // carries an RPM, such as "Tessaro_1500rpm_engine.wav".
 wxString importTooltip(const char* exampleName);
 
-// The dialog of "Add Multiple Audio Files": several existing WAV files.
-FileDialogRequest loopImportRequest(wxWindow* parent);
-
-// "Number of files exceeded." with the limit.
-wxString tooManyFilesMessage();
-
-std::vector<std::string> toUtf8(const std::vector<wxString>& paths);
+// "Add Multiple Audio Files": asks for up to six WAV files and gives them by
+// the RPM their names carry (see collectLoopFilesByRpm). False, with files
+// empty, when the dialog is cancelled or more files are chosen, which a
+// warning in parent says.
+bool chooseLoopFiles(IUserPrompts& prompts, wxWindow* parent, std::map<int, std::string>& files);
 
 // Lines the rows' cells up under the header's: cell i of every row and of the
 // header get the width of the widest of them (a label wider than its column,

@@ -258,16 +258,8 @@ void SettingsPanelLoop::onAddMultipleFiles(wxCommandEvent&)
 
 void SettingsPanelLoop::addMultipleFiles()
 {
-    m_importedFiles.clear();
-    std::vector<wxString> chosen;
-    if (!m_prompts.chooseFiles(loopImportRequest(this), chosen, nullptr))
+    if (!chooseLoopFiles(m_prompts, this, m_importedFiles))
         return;
-    if (static_cast<int>(chosen.size()) > kMaxImportedFiles)
-    {
-        warn(tooManyFilesMessage());
-        return;
-    }
-    m_importedFiles = collectLoopFilesByRpm(toUtf8(chosen));
     if (m_importedFiles.empty())
     {
         warn("No valid audio filenames.");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/SineLoops.h"
 #include "support/SoundFixtures.h"
 #include "support/TestSupport.h"
 #include "synthesis/ProjectData.h"
@@ -60,23 +61,6 @@ inline void setOggSound(StaticSoundRuntimeSettings& sound, double frequency)
     sound.oggData.reset(new uint8_t[bytes.size()]);
     std::memcpy(sound.oggData.get(), bytes.data(), bytes.size());
     sound.fadeMs = 50;
-}
-
-// A PCM engine loop of a sine at frequency, for a runtime file.
-inline LoopData pcmSineLoop(double frequency, float rpmMin, float rpmMax, float rpmRoot)
-{
-    const uint32_t samples = static_cast<uint32_t>(10.0 * 44100.0 / frequency + 0.5);
-    const std::vector<int16_t> pcm = toPcm16(sineFrames(samples, 44100, {frequency}, 0.5));
-    LoopData loop;
-    loop.rpmMin = rpmMin;
-    loop.rpmMax = rpmMax;
-    loop.rpmRoot = rpmRoot;
-    loop.format = 0;
-    loop.numSamples = samples;
-    loop.bytes = samples * 2;
-    loop.pcmData.reset(new int16_t[samples]);
-    std::memcpy(loop.pcmData.get(), pcm.data(), loop.bytes);
-    return loop;
 }
 
 // A steady-loop runtime file at path: Ogg start and stop sounds, PCM engine

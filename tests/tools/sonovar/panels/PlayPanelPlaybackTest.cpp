@@ -29,7 +29,7 @@ protected:
     void openWithSineLoop(TestOutput::Kind kind = TestOutput::Kind::Stepped)
     {
         openFrame(kind);
-        frame->getEngineLoops()->loops.push_back(sineLoop(100.0, 800.0f, 3000.0f, 1200.0f));
+        frame->getEngineLoops()->loops.push_back(pcmSineLoop(100.0, 800.0f, 3000.0f, 1200.0f));
         *frame->getFadeMaxTimeMs() = 100;
     }
 
@@ -156,7 +156,7 @@ TEST_F(PlayPanelPlaybackTest, WithoutLoopsOrWithInvalidLoadSettingsPlayComesBack
     EXPECT_FALSE(panel->engineStreamReady);
     EXPECT_EQ(panel->playToggle->GetLabel(), "Play");
 
-    frame->getEngineLoops()->loops.push_back(sineLoop(100.0, 800.0f, 3000.0f, 1200.0f));
+    frame->getEngineLoops()->loops.push_back(pcmSineLoop(100.0, 800.0f, 3000.0f, 1200.0f));
     frame->getEngineLoad()->fadeEndRpm = 5000.0f;  // above the loops' 3000
     prompts.acknowledgeMessage();
     pressToggle(panel->playToggle, true);
@@ -241,7 +241,7 @@ TEST_F(PlayPanelPlaybackTest, OnTheNullDeviceTheTimerPullsTheStream)
 TEST_F(PlayPanelPlaybackTest, ASingleLoopOfOneRpmPutsTheLoopChartCursorAtTheLeft)
 {
     openFrame();
-    frame->getEngineLoops()->loops.push_back(sineLoop(100.0, 3000.0f, 3000.0f, 3000.0f));
+    frame->getEngineLoops()->loops.push_back(pcmSineLoop(100.0, 3000.0f, 3000.0f, 3000.0f));
     pressToggle(panel->playToggle, true);
     ASSERT_TRUE(panel->engineVoice->isPlaying());
     EXPECT_EQ(panel->minText->GetValue(), "3000");
@@ -256,9 +256,9 @@ TEST_F(PlayPanelPlaybackTest, TheSoundingLoopsShowInTheirRows)
 {
     openFrame();
     std::vector<LoopData>& loops = frame->getEngineLoops()->loops;
-    loops.push_back(sineLoop(100.0, 800.0f, 2000.0f, 1200.0f));
-    loops.push_back(sineLoop(100.0, 1600.0f, 3000.0f, 2400.0f));
-    loops.push_back(sineLoop(100.0, 2800.0f, 4000.0f, 3600.0f));
+    loops.push_back(pcmSineLoop(100.0, 800.0f, 2000.0f, 1200.0f));
+    loops.push_back(pcmSineLoop(100.0, 1600.0f, 3000.0f, 2400.0f));
+    loops.push_back(pcmSineLoop(100.0, 2800.0f, 4000.0f, 3600.0f));
     *frame->getFadeMaxTimeMs() = 100;
     // The steady-loop panel's rows.
     std::vector<LoopRowWidgets>& rows = loopRowWidgets();

@@ -22,7 +22,7 @@ protected:
         if (HasFatalFailure())
             return;
         openFrame();
-        frame->getEngineLoops()->loops.push_back(sineLoop(100.0, 800.0f, 3000.0f, 1200.0f));
+        frame->getEngineLoops()->loops.push_back(pcmSineLoop(100.0, 800.0f, 3000.0f, 1200.0f));
         *frame->getFadeMaxTimeMs() = 1000;
         pressToggle(panel->playToggle, true);
         // The meter counts the blocks the stream delivers.

@@ -28,7 +28,7 @@ protected:
     void openWithSineLoop(TestOutput::Kind kind = TestOutput::Kind::Stepped)
     {
         openFrame(kind);
-        frame->getEngineLoops()->loops.push_back(sineLoop(100.0, 800.0f, 3000.0f, 1200.0f));
+        frame->getEngineLoops()->loops.push_back(pcmSineLoop(100.0, 800.0f, 3000.0f, 1200.0f));
         *frame->getFadeMaxTimeMs() = 100;
     }
 
@@ -75,7 +75,7 @@ TEST_F(PlayPanelStopTest, StopAndWaitEndsBothVoicesWhileTheOutputThreadStands)
     step(10);
     EXPECT_EQ(peakOf(output->left()), 0.0);
 
-    frame->getEngineLoops()->loops.push_back(sineLoop(100.0, 800.0f, 3000.0f, 1200.0f));
+    frame->getEngineLoops()->loops.push_back(pcmSineLoop(100.0, 800.0f, 3000.0f, 1200.0f));
     pressToggle(panel->playToggle, true);
     stepSeconds(0.2);
     EXPECT_GT(peakOf(output->lastLeft(0.1)), 0.2) << "plays again";

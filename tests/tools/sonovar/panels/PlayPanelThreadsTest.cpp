@@ -89,9 +89,9 @@ protected:
 TEST_F(PlayPanelThreadsTest, SteadyLoopsPlayedAndEditedWhileTheOutputRenders)
 {
     std::vector<LoopData>& loops = frame->getEngineLoops()->loops;
-    loops.push_back(sineLoop(100.0, 800.0f, 2000.0f, 1200.0f));
-    loops.push_back(sineLoop(150.0, 1600.0f, 3000.0f, 2400.0f));
-    loops.push_back(sineLoop(200.0, 2800.0f, 4000.0f, 3600.0f));
+    loops.push_back(pcmSineLoop(100.0, 800.0f, 2000.0f, 1200.0f));
+    loops.push_back(pcmSineLoop(150.0, 1600.0f, 3000.0f, 2400.0f));
+    loops.push_back(pcmSineLoop(200.0, 2800.0f, 4000.0f, 3600.0f));
     ASSERT_EQ(loopRowWidgets().size(), 6u) << "the steady-loop panel's rows show the sounding loops";
 
     pressToggle(panel->playToggle, true);

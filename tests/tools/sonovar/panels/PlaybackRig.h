@@ -2,6 +2,8 @@
 
 #include "ControlEvents.h"
 #include "GuiTest.h"
+#include "support/RenderedChannels.h"
+#include "support/SineLoops.h"
 
 #include "audio/NullAudioDevice.h"
 #include "audio/ProcessAudioDevice.h"
@@ -117,19 +119,12 @@ public:
     {
         if (platform == nullptr)
             return {};
-        const std::vector<float> samples = platform->renderedSamples("out");
-        std::vector<float> out;
-        out.reserve(samples.size() / 2);
-        for (size_t i = 0; i < samples.size(); i += 2)
-            out.push_back(samples[i]);
-        return out;
+        return leftChannel(platform->renderedSamples("out"));
     }
 
     std::vector<float> lastLeft(double seconds) const
     {
-        const std::vector<float> all = left();
-        const size_t n = std::min(all.size(), static_cast<size_t>(seconds * kRate));
-        return std::vector<float>(all.end() - static_cast<std::ptrdiff_t>(n), all.end());
+        return lastSamples(left(), static_cast<size_t>(seconds * kRate));
     }
 
     void clearRendered()
@@ -167,24 +162,6 @@ inline float heardFromCentre(float y)
 {
     const float x = y * 0.70710677f;
     return (0.87f * x - 0.1f * (x * x * x)) * 0.95f;
-}
-
-// A PCM loop of ten periods of a sine at frequency (Hz), so that it repeats seamlessly.
-inline LoopData sineLoop(double frequency, float rpmMin, float rpmMax, float rpmRoot, double amplitude = 0.5)
-{
-    const uint32_t samples = static_cast<uint32_t>(std::lround(10.0 * 44100.0 / frequency));
-    const std::vector<int16_t> pcm = toPcm16(sineFrames(samples, 44100, {frequency}, amplitude));
-    LoopData loop;
-    loop.name = "sine.wav";
-    loop.rpmMin = rpmMin;
-    loop.rpmMax = rpmMax;
-    loop.rpmRoot = rpmRoot;
-    loop.format = 0;
-    loop.numSamples = samples;
-    loop.bytes = samples * 2;
-    loop.pcmData.reset(new int16_t[samples]);
-    std::copy(pcm.begin(), pcm.end(), loop.pcmData.get());
-    return loop;
 }
 
 // The strongest frequency of the output between lo and hi, in steps of 0.5 Hz.

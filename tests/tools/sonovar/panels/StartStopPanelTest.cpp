@@ -313,7 +313,7 @@ TEST_F(StartStopPanelTest, ALoadedProjectsSoundsAreDescribedAgain)
 
 TEST_F(StartStopPanelTest, AStopSoundPickedWhileTheStopSoundPlaysEndsPlaybackFirst)
 {
-    frame->getEngineLoops()->loops.push_back(sineLoop(100.0, 800.0f, 3000.0f, 1200.0f));
+    frame->getEngineLoops()->loops.push_back(pcmSineLoop(100.0, 800.0f, 3000.0f, 1200.0f));
     setStopSound(constantSound(30000, kStopValue, 10));
     pressToggle(panel->playToggle, true);
     stepSeconds(0.1);

@@ -26,7 +26,7 @@ protected:
         if (HasFatalFailure())
             return;
         openFrame();
-        frame->getEngineLoops()->loops.push_back(sineLoop(100.0, 800.0f, 3000.0f, 1200.0f));
+        frame->getEngineLoops()->loops.push_back(pcmSineLoop(100.0, 800.0f, 3000.0f, 1200.0f));
         frame->getExhaustLoops()->loops.push_back(oggLoop(800.0f, 3000.0f, 1500.0f));
         *frame->getFadeMaxTimeMs() = 100;
     }
