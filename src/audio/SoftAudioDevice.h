@@ -152,6 +152,9 @@ private:
     void createCore();
     void finishInit();
     static bool warnGroup(uint32_t group);
+    // Calls (source->*apply)() for every playing or stopping source of group, under the
+    // core's audio mutex.
+    void applyToGroup(uint32_t group, void (SoftAudioSource::*apply)());
 
     // An effect slot: its bus, the bus's two reverbs, and what the last applyReverb gave
     // it, which the scale operations start from.

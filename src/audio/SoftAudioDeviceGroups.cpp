@@ -12,6 +12,28 @@ bool SoftAudioDevice::warnGroup(uint32_t group)
     return true;
 }
 
+void SoftAudioDevice::applyToGroup(uint32_t group, void (SoftAudioSource::*apply)())
+{
+    m_core->lockAudioMutex();
+    {
+        std::lock_guard<std::mutex> lock(m_playingLock);
+        for (SoftAudioSource* source : m_playing)
+        {
+            if (source->getGroup() == group)
+                (source->*apply)();
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_pendingStopLock);
+        for (SoftAudioSource* source : m_pendingStops)
+        {
+            if (source->getGroup() == group)
+                (source->*apply)();
+        }
+    }
+    m_core->unlockAudioMutex();
+}
+
 float SoftAudioDevice::groupVolumeOf(uint32_t group)
 {
     return warnGroup(group) ? 1.0f : m_groupVolume[group];
@@ -29,24 +51,7 @@ void SoftAudioDevice::setGroupVolume(uint32_t group, float volume)
     m_groupVolume[group] = volume;
     if (!m_core)
         return;
-    m_core->lockAudioMutex();
-    {
-        std::lock_guard<std::mutex> lock(m_playingLock);
-        for (SoftAudioSource* source : m_playing)
-        {
-            if (source->getGroup() == group)
-                source->reapplyVolumeLocked();
-        }
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_pendingStopLock);
-        for (SoftAudioSource* source : m_pendingStops)
-        {
-            if (source->getGroup() == group)
-                source->reapplyVolumeLocked();
-        }
-    }
-    m_core->unlockAudioMutex();
+    applyToGroup(group, &SoftAudioSource::reapplyVolumeLocked);
 }
 
 void SoftAudioDevice::setGroupFilter(uint32_t group, float gainLF, float gainHF, float cutoffLow, float cutoffHigh,
@@ -69,24 +74,7 @@ void SoftAudioDevice::setGroupFilter(uint32_t group, float gainLF, float gainHF,
     m_groupFilter[group] = filter;
     if (!m_core)
         return;
-    m_core->lockAudioMutex();
-    {
-        std::lock_guard<std::mutex> lock(m_playingLock);
-        for (SoftAudioSource* source : m_playing)
-        {
-            if (source->getGroup() == group)
-                source->applyFilterLocked();
-        }
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_pendingStopLock);
-        for (SoftAudioSource* source : m_pendingStops)
-        {
-            if (source->getGroup() == group)
-                source->applyFilterLocked();
-        }
-    }
-    m_core->unlockAudioMutex();
+    applyToGroup(group, &SoftAudioSource::applyFilterLocked);
 }
 
 void SoftAudioDevice::setMasterVolume(float volume)
