@@ -188,6 +188,16 @@ bool EngineSoundMixer::areSourcesStarted()
     return sourcesStarted;
 }
 
+void EngineSoundMixer::refreshLoopGains()
+{
+    // The main generator plays loops in steady-loop mode only; the mode can change
+    // before the next configure, so its kind is asked.
+    if (SteadyLoopSoundGenerator* loops = dynamic_cast<SteadyLoopSoundGenerator*>(mainGenerator.get()))
+        loops->refreshGains();
+    if (exhaustGenerator != nullptr)
+        exhaustGenerator->refreshGains();
+}
+
 float EngineSoundMixer::getRpm()
 {
     std::lock_guard<std::mutex> lock(renderMutex);

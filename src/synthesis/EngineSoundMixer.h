@@ -89,6 +89,9 @@ public:
     // Holds the render loop off while the caller changes what it reads. Keep the work
     // short: no decoding, no large allocation.
     std::unique_lock<std::mutex> lockRender() { return std::unique_lock<std::mutex>(renderMutex); }
+    // The gains of the playing engine or exhaust loops changed (under lockRender): the
+    // next block plays them at the current RPM.
+    void refreshLoopGains();
 
     // ---- Read-outs (GUI thread). Pointers stay valid until the next configure. ----
     int32_t getMode() const { return mode; }

@@ -159,8 +159,9 @@ void SteadyLoopSoundGenerator::setRpm(float value)
         a = loops.front().rpmMin;
     if (a > loops.back().rpmMax)
         a = loops.back().rpmMax;
-    if (a == rpm)
+    if (a == rpm && !gainsChanged)
         return;
+    gainsChanged = false;
 
     int32_t i = 0;
     for (int32_t k = 0; k < count; ++k)

@@ -61,6 +61,9 @@ public:
     void setRpm(float value) override;
     void reset() override;
     void restart() override;
+    // The loops' gains changed: the next setRpm takes them even at the same RPM (the
+    // voices keep their loops and positions). Serialised with rendering.
+    void refreshGains() { gainsChanged = true; }
 
     // Attaches loops (not owned; they must outlive the generator or the next call) and
     // resets. False, and detached, when a loop's rpmRoot is not a number above 0 or a
@@ -85,6 +88,7 @@ private:
     LoopVoice voiceB;
     std::vector<std::unique_ptr<OggVorbisDecoder>> decoders;  // one per loop; null when closed or PCM
     float rpm = 0.0f;
+    bool gainsChanged = false;
 
     float scratch[kScratchSize] = {};
 };

@@ -283,6 +283,48 @@ TEST(SteadyLoopSoundGeneratorTest, SettingTheSameRpmAgainChangesNothing)
     EXPECT_EQ(renderSamples(twice, 300), renderSamples(once, 300));
 }
 
+TEST(SteadyLoopSoundGeneratorTest, RefreshedGainsTakeEffectAtTheSameRpmWithoutMovingTheLoops)
+{
+    SteadyLoopRuntimeSettings settings = settingsOf({pcmLoop(1000.0f, 3000.0f, 2000.0f, rampSamples(500), 0.5f),
+                                                     pcmLoop(2000.0f, 4000.0f, 3000.0f, rampSamples(400), 0.8f)});
+    for (float rpm : {2600.0f, 1500.0f})  // in the overlap, one loop alone
+    {
+        SteadyLoopSoundGenerator generator;
+        ASSERT_TRUE(generator.setLoops(&settings));
+        generator.setRpm(rpm);
+        renderSamples(generator, 300);
+        const LoopVoice& a = generator.getVoiceA();
+        const LoopVoice& b = generator.getVoiceB();
+        const uint32_t phaseA = a.phase;
+        const uint32_t phaseB = b.phase;
+        const int32_t loopA = a.loopIndex;
+        const int32_t loopB = b.loopIndex;
+        const float gainA = a.gain;
+        const float gainB = b.gain;
+
+        settings.loops[0].gain = 0.25f;  // half of 0.5
+        settings.loops[1].gain = 0.0f;
+        generator.refreshGains();
+        generator.setRpm(rpm);
+        EXPECT_FLOAT_EQ(a.gain, gainA / 2.0f) << rpm;
+        EXPECT_EQ(b.gain, 0.0f) << rpm;
+        EXPECT_EQ(a.phase, phaseA) << rpm;
+        EXPECT_EQ(b.phase, phaseB) << rpm;
+        EXPECT_EQ(a.loopIndex, loopA) << rpm;
+        EXPECT_EQ(b.loopIndex, loopB) << rpm;
+
+        // Once taken, the same RPM changes nothing again.
+        settings.loops[0].gain = 0.5f;
+        settings.loops[1].gain = 0.8f;
+        generator.setRpm(rpm);
+        EXPECT_FLOAT_EQ(a.gain, gainA / 2.0f) << rpm;
+        generator.refreshGains();
+        generator.setRpm(rpm);
+        EXPECT_FLOAT_EQ(a.gain, gainA) << rpm;
+        EXPECT_FLOAT_EQ(b.gain, gainB) << rpm;
+    }
+}
+
 TEST(SteadyLoopSoundGeneratorTest, EmptyOrMissingLoopsGiveSilence)
 {
     SteadyLoopSoundGenerator detached;

@@ -65,10 +65,16 @@ void alignColumns(const std::vector<wxWindow*>& header, const std::vector<std::v
     }
 }
 
-std::unique_lock<std::mutex> lockMixerRender(wxWindow* panel)
+void changePlayingLoopGains(wxWindow* panel, const std::function<void()>& change)
 {
     TessaroFrame* frame = TessaroFrame::findFrom(panel);
-    if (frame != nullptr && frame->getMixer() != nullptr)
-        return frame->getMixer()->lockRender();
-    return std::unique_lock<std::mutex>();
+    EngineSoundMixer* mixer = frame != nullptr ? frame->getMixer() : nullptr;
+    if (mixer == nullptr)
+    {
+        change();
+        return;
+    }
+    std::unique_lock<std::mutex> lock = mixer->lockRender();
+    change();
+    mixer->refreshLoopGains();
 }

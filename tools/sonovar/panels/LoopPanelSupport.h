@@ -2,8 +2,8 @@
 
 #include "sonovar/prompts/IUserPrompts.h"
 
+#include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 
 class wxWindow;
@@ -31,6 +31,7 @@ bool chooseLoopFiles(IUserPrompts& prompts, wxWindow* parent, std::map<int, std:
 // such as "Volume (dB)", widens the column instead of being cut off).
 void alignColumns(const std::vector<wxWindow*>& header, const std::vector<std::vector<wxWindow*>>& rows);
 
-// Holds the render loop of the main frame's mixer off while a loop's gain
-// changes under a playing generator; holds nothing outside a main frame.
-std::unique_lock<std::mutex> lockMixerRender(wxWindow* panel);
+// Changes the gains of a loop list that may be playing: change runs while the
+// main frame's mixer holds its render loop off, and the next block plays the new
+// gains at the current RPM. Outside a main frame change just runs.
+void changePlayingLoopGains(wxWindow* panel, const std::function<void()>& change);

@@ -228,11 +228,12 @@ void SettingsExhaustPanel::onVolume(wxCommandEvent&)
     if (m_loops == nullptr)
         return;
     wxBusyCursor busy;
-    // The exhaust plays on: the gains change while the render loop waits.
-    std::unique_lock<std::mutex> lock = lockMixerRender(this);
-    const size_t rows = std::min(m_loops->loops.size(), static_cast<size_t>(kLoopRowCount));
-    for (size_t r = 0; r < rows; ++r)
-        m_loops->loops[r].gain = gainFromSliderDb(m_rows[r].volumeSlider->GetValue());
+    // The exhaust plays on, and the new volume is heard at once.
+    changePlayingLoopGains(this, [this] {
+        const size_t rows = std::min(m_loops->loops.size(), static_cast<size_t>(kLoopRowCount));
+        for (size_t r = 0; r < rows; ++r)
+            m_loops->loops[r].gain = gainFromSliderDb(m_rows[r].volumeSlider->GetValue());
+    });
 }
 
 void SettingsExhaustPanel::onPresetRPMLoops(wxCommandEvent&)

@@ -164,10 +164,11 @@ void SettingsPanelLoop::onSolo(wxCommandEvent&)
     if (m_loops == nullptr)
         return;
     keepDesignerGains();
-    // The sound plays on: the gains change while the render loop waits.
-    std::unique_lock<std::mutex> lock = lockMixerRender(this);
-    for (size_t r = 0; r < rowsWithLoops(*m_loops); ++r)
-        m_loops->loops[r].gain = getRow(static_cast<int>(r)).soloRadio->GetValue() ? 1.0f : 0.0f;
+    // The sound plays on, and the solo is heard at once.
+    changePlayingLoopGains(this, [this] {
+        for (size_t r = 0; r < rowsWithLoops(*m_loops); ++r)
+            m_loops->loops[r].gain = getRow(static_cast<int>(r)).soloRadio->GetValue() ? 1.0f : 0.0f;
+    });
 }
 
 void SettingsPanelLoop::onBypassSolo(wxCommandEvent&)
@@ -177,9 +178,10 @@ void SettingsPanelLoop::onBypassSolo(wxCommandEvent&)
     if (m_loops == nullptr)
         return;
     keepDesignerGains();
-    std::unique_lock<std::mutex> lock = lockMixerRender(this);
-    for (size_t r = 0; r < rowsWithLoops(*m_loops); ++r)
-        m_loops->loops[r].gain = 1.0f;
+    changePlayingLoopGains(this, [this] {
+        for (size_t r = 0; r < rowsWithLoops(*m_loops); ++r)
+            m_loops->loops[r].gain = 1.0f;
+    });
 }
 
 void SettingsPanelLoop::onPresetRPMLoops(wxCommandEvent&)

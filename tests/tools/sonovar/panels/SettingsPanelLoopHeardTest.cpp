@@ -4,8 +4,10 @@
 
 #include "LoopFixtures.h"
 #include "PlaybackRig.h"
+#include "support/Goertzel.h"
 
 #include "sonovar/panels/LoopRowWidgets.h"
+#include "sonovar/panels/SettingsExhaustPanel.h"
 #include "sonovar/panels/PlaybackValues.h"
 #include "sonovar/panels/SettingsPanelLoop.h"
 #include "synthesis/SteadyLoopSettings.h"
@@ -53,19 +55,8 @@ protected:
     // frequency between 50 and 400 Hz.
     static double relativePower(const std::vector<float>& samples, double frequency)
     {
-        const auto power = [&](double f) {
-            const double coefficient = 2.0 * std::cos(6.283185307179586 * f / TestOutput::kRate);
-            double s1 = 0.0;
-            double s2 = 0.0;
-            for (float x : samples)
-            {
-                const double s = x + coefficient * s1 - s2;
-                s2 = s1;
-                s1 = s;
-            }
-            return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
-        };
-        return power(frequency) / power(dominantFrequency(samples, 50.0, 400.0));
+        return goertzelPower(samples, frequency, TestOutput::kRate) /
+               goertzelPower(samples, dominantFrequency(samples, 50.0, 400.0), TestOutput::kRate);
     }
 
     SettingsPanelLoop* loopPanel = nullptr;
@@ -135,10 +126,10 @@ TEST_F(SettingsPanelLoopHeardTest, SoloPlaysOneLoopAtFullVolumeUntilAVolumeMoves
     EXPECT_GT(relativePower(heard, 187.5), 0.05) << "loop 1 at 3000 / 2400 x 150 Hz";
     chooseRadio(loopPanel->getRow(2).soloRadio);
     EXPECT_TRUE(panel->engineVoice->isPlaying()) << "solo does not stop playback";
-    // The generator weighs its loops anew when the RPM moves.
-    heard = playAt(3060);
-    EXPECT_NEAR(dominantFrequency(heard, 50.0, 400.0), 3060.0 / 3600.0 * 200.0, 1.0);
-    EXPECT_LT(relativePower(heard, 3060.0 / 2400.0 * 150.0), 0.01) << "loop 1 is silent";
+    // Heard at once, with the RPM where it was.
+    heard = playAt(3000);
+    EXPECT_NEAR(dominantFrequency(heard, 50.0, 400.0), 3000.0 / 3600.0 * 200.0, 1.0);
+    EXPECT_LT(relativePower(heard, 187.5), 0.01) << "loop 1 is silent";
     EXPECT_NEAR(peakOf(playAt(3600)), heardFromCentre(0.5f), 0.02) << "loop 2 at 0 dB, whatever its slider says";
 
     // A save now takes the designer's gains, not the solo's.
@@ -154,6 +145,30 @@ TEST_F(SettingsPanelLoopHeardTest, SoloPlaysOneLoopAtFullVolumeUntilAVolumeMoves
     pressToggle(panel->playToggle, true);
     EXPECT_NEAR(peakOf(playAt(3600)), quiet, 0.02);
     EXPECT_GT(relativePower(playAt(3000), 187.5), 0.05) << "loop 1 is heard again";
+}
+
+TEST_F(SettingsPanelLoopHeardTest, AnExhaustVolumeIsHeardAtOnceWithoutStoppingTheSound)
+{
+    openWithThreeLoops();
+    // A 60 Hz exhaust loop recorded at 3000 RPM for the whole range.
+    SettingsExhaustPanel* exhaust = frame->getExhaustPanel();
+    const ExhaustRowWidgets& row = exhaust->getRow(0);
+    row.filePicker->SetPath(wxString::FromUTF8(writeSineLoop(folders->file("exhaust.wav"), 60.0, 0.5)));
+    row.rpmMinText->ChangeValue("1200");
+    row.rpmMaxText->ChangeValue("3600");
+    row.rpmRootText->ChangeValue("3000");
+    leave(row.rpmRootText);
+    ASSERT_EQ(frame->getExhaustLoops()->loops.size(), 1u);
+
+    pressToggle(panel->playToggle, true);
+    const double exhaustAt3600 = 3600.0 / 3000.0 * 60.0;
+    const double loud = goertzelPower(playAt(3600), exhaustAt3600, TestOutput::kRate);
+    ASSERT_GT(loud, 0.0);
+    moveSlider(row.volumeSlider, -15);
+    EXPECT_TRUE(panel->engineVoice->isPlaying()) << "the exhaust volume does not stop playback";
+    // The RPM stays where it was: the new volume is heard all the same.
+    const double quiet = goertzelPower(playAt(3600), exhaustAt3600, TestOutput::kRate);
+    EXPECT_NEAR(10.0 * std::log10(quiet / loud), -15.0, 1.0);
 }
 
 TEST_F(SettingsPanelLoopHeardTest, ARowsPlayToggleSoundsItsFile)
