@@ -5,6 +5,7 @@
 #include "sonovar/app/AppStartup.h"
 #include "sonovar/app/BatchMode.h"
 #include "sonovar/app/TessaroApp.h"
+#include "sonovar/app/ToolkitSetup.h"
 
 #include <string>
 #include <vector>
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
         startup.exit();
         return startup.getExitCode();
     }
+    prepareToolkit();
     wxApp::SetInstance(new TessaroApp(args));
     return wxEntry(argc, argv);
 }

@@ -1,3 +1,4 @@
+#include "sonovar/app/ToolkitSetup.h"
 #include "GuiTestApp.h"
 
 #include "ModalDialogGuard.h"
@@ -97,6 +98,7 @@ std::string GuiTestApp::start()
     std::unique_ptr<RunningApp> app(new RunningApp());
     app->home.reset(new TempDir());
     prepareEnvironment(app->home->path());
+    prepareToolkit();
 
     wxApp::SetInstance(new TestApplication());
     int argc = 1;
