@@ -1,4 +1,4 @@
-#include "GuiTest.h"
+#include "GranularFrameTest.h"
 #include "RampFixtures.h"
 
 #include "sonovar/frame/CommandIds.h"
@@ -28,81 +28,25 @@ constexpr int kDec = SettingsPanelGranular::kDec;
 
 // The main frame in granular mode, with an acceleration ramp of 3 s and a
 // deceleration ramp of 2 s on disk.
-class GranularRampTest : public GuiTest
+class GranularRampTest : public GranularFrameTest
 {
 protected:
     void SetUp() override
     {
-        GuiTest::SetUp();
+        GranularFrameTest::SetUp();
         if (HasFatalFailure())
             return;
-        ViewTransform::shared().reset();
-        frame = openMainFrame();
-        sendCommand(CommandId::ModeGranular);
-        panel = frame->getGranularPanel();
-        central = frame->getCentralPanel();
         grainViews = frame->getBottomPanel();
-        ASSERT_NE(panel, nullptr);
-        ASSERT_NE(central, nullptr);
         ASSERT_NE(grainViews, nullptr);
-        spectrum = central->m_spectrumView;
         wave = central->m_waveView;
-        acc = frame->getAccSettings();
-        dec = frame->getDecSettings();
         accPath = folders->file("acc.wav");
         decPath = folders->file("dec.wav");
         writeRampWav(accPath, harmonicChirp(3.0, 60.0, 120.0));
         writeRampWav(decPath, harmonicChirp(2.0, 120.0, 60.0));
     }
 
-    void sendCommand(int id)
-    {
-        wxCommandEvent command(wxEVT_MENU, id);
-        frame->ProcessWindowEvent(command);
-        runUntilIdle();
-    }
-
-    // A choice in the ramp's file picker; waits until the spectrum is painted.
-    void choose(int rampType, const std::string& path)
-    {
-        wxFilePickerCtrl* picker = panel->getRampPicker(rampType);
-        picker->SetPath(wxString::FromUTF8(path));
-        wxFileDirPickerEvent event(wxEVT_FILEPICKER_CHANGED, picker, picker->GetId(), picker->GetPath());
-        picker->GetEventHandler()->ProcessEvent(event);
-        waitForLayers();
-    }
-
-    void chooseRadio(int rampType)
-    {
-        wxRadioButton* radio = panel->getRampRadio(rampType);
-        radio->SetValue(true);
-        wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
-        event.SetEventObject(radio);
-        radio->GetEventHandler()->ProcessEvent(event);
-        waitForLayers();
-    }
-
-    void waitForLayers()
-    {
-        runUntilIdle();
-        if (central->m_spectrumComputed)
-        {
-            EXPECT_TRUE(waitUntil([&] { return spectrum->m_drawState == FrequencyPanel::DRAW_LAYERS; }))
-                << "the spectrum was not painted";
-        }
-        runUntilIdle();
-    }
-
-    wxString status(int field) { return frame->GetStatusBar()->GetStatusText(field); }
-
-    TessaroFrame* frame = nullptr;
-    SettingsPanelGranular* panel = nullptr;
-    CentralPanel* central = nullptr;
     BottomPanel* grainViews = nullptr;
-    FrequencyPanel* spectrum = nullptr;
     WavePanel* wave = nullptr;
-    GranularSynthesisSettings* acc = nullptr;
-    GranularSynthesisSettings* dec = nullptr;
     std::string accPath;
     std::string decPath;
 };
