@@ -11,7 +11,7 @@
 #include <algorithm>
 
 EngineSoundMixer::EngineSoundMixer()
-    : engineBuffer(new float[kBlockSize]()), auxBuffer(new float[kBlockSize]())
+    : engineBuffer(new float[kBlockSize]()), auxBuffer(new float[kBlockSize]()), switchBuffer(new float[kBlockSize]())
 {
 }
 
@@ -96,6 +96,8 @@ void EngineSoundMixer::startPlay()
     finished = false;
     if (engine != nullptr)
         engine->restart();
+    playedMainGenerator = useMainGenerator.load(std::memory_order_relaxed);
+    switchFadePosition = kGeneratorSwitchFadeSamples;
     if (exhaustGenerator != nullptr)
         exhaustGenerator->restart();
 }

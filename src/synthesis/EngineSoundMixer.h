@@ -44,6 +44,10 @@ public:
     // Largest block rendered in one pass; the scratch buffers hold one.
     static constexpr uint32_t kBlockSize = 1024;
     static constexpr int32_t kSampleRate = 44100;
+    // When the load's sign moves the engine from one ramp to the other (granular mode),
+    // the outgoing generator fades out and the incoming one in over this many samples
+    // (10 ms), equal-power: the two ramps' waveforms are unrelated.
+    static constexpr uint32_t kGeneratorSwitchFadeSamples = 441;
     // Longest fade (ms) whose length in samples still fits a u32 at 44100 Hz.
     static constexpr uint32_t kMaxFadeMs = UINT32_MAX / 44100;
 
@@ -157,6 +161,7 @@ private:
 
     // Steps of render; the render lock is held.
     void renderEngine(uint32_t n, float* out, float* exhaustScratch);
+    void fadeFromOutgoingGenerator(ISoundGenerator* outgoing, uint32_t n, float* out);
     uint32_t renderStartPhase(uint32_t n, float* out);
     uint32_t renderStartCrossfade(StaticSoundPlayer& player, uint32_t fade, uint32_t length, uint32_t n, float* out);
     uint32_t renderStopCrossfade(uint32_t fade, uint32_t n, float* out);
@@ -188,6 +193,13 @@ private:
     std::atomic<float> targetLoad{0.0f};
     bool alternativeStartActive = false;
     std::atomic<bool> alternativeStartRequested{false};
+
+    // The generator switch: which one the last engine block played, how far the fade from
+    // the other one has got (kGeneratorSwitchFadeSamples: no fade), and the outgoing
+    // generator's block.
+    bool playedMainGenerator = true;
+    uint32_t switchFadePosition = kGeneratorSwitchFadeSamples;
+    std::unique_ptr<float[]> switchBuffer;
 
     // Whether the start crossfade was last fitted to the alternative start sound, so that
     // startPlay can fit it again when the sound that plays is the other one.

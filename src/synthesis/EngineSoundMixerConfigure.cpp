@@ -224,6 +224,8 @@ bool EngineSoundMixer::configure(int32_t newMode, const GranularSynthesisRuntime
         if (newDeceleration != nullptr)
             decelerationGenerator.swap(newDeceleration);
         useMainGenerator.store(useMain, std::memory_order_relaxed);
+        // The generators may be new: no fade from one that is gone.
+        switchFadePosition = kGeneratorSwitchFadeSamples;
 
         startPlayer.swap(newStart);
         startAlternativePlayer.swap(newAlternative);

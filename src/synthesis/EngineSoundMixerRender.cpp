@@ -196,6 +196,15 @@ void EngineSoundMixer::renderEngine(uint32_t n, float* out, float* exhaustScratc
         generator->setRpm(rpm);
         generator->render(n, out);
     }
+    if (useMain != playedMainGenerator)
+    {
+        // A switch back within a fade takes over the weights where they are.
+        constexpr uint32_t fade = kGeneratorSwitchFadeSamples;
+        switchFadePosition = switchFadePosition < fade ? fade - switchFadePosition : 0;
+        playedMainGenerator = useMain;
+    }
+    if (switchFadePosition < kGeneratorSwitchFadeSamples)
+        fadeFromOutgoingGenerator(useMain ? decelerationGenerator.get() : mainGenerator.get(), n, out);
     if (engineLoadProcessor != nullptr)
         simulateLoad(*engineLoadProcessor, rpm, load, out, n);
 
@@ -207,6 +216,30 @@ void EngineSoundMixer::renderEngine(uint32_t n, float* out, float* exhaustScratc
         for (uint32_t i = 0; i < n; ++i)
             out[i] += exhaustScratch[i];
     }
+}
+
+// Equal-power crossfade from the generator that played before the switch into the block
+// in out, which the incoming generator rendered.
+void EngineSoundMixer::fadeFromOutgoingGenerator(ISoundGenerator* outgoing, uint32_t n, float* out)
+{
+    const uint32_t m = std::min(n, kGeneratorSwitchFadeSamples - switchFadePosition);
+    float* old = switchBuffer.get();
+    if (outgoing == nullptr)
+    {
+        std::fill(old, old + m, 0.0f);
+    }
+    else
+    {
+        outgoing->setRpm(rpm);
+        outgoing->render(m, old);
+    }
+    constexpr float scale = 1.0f / static_cast<float>(kGeneratorSwitchFadeSamples);
+    for (uint32_t i = 0; i < m; ++i)
+    {
+        const float t = static_cast<float>(switchFadePosition + i) * scale;
+        out[i] = std::sqrt(t) * out[i] + std::sqrt(1.0f - t) * old[i];
+    }
+    switchFadePosition += m;
 }
 
 // RPM and load move only between engine blocks: rpmRatePerSecond over the block's

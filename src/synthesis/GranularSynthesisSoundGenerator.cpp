@@ -285,17 +285,46 @@ void GranularSynthesisSoundGenerator::synthesizeGrains(int32_t windowSize, int32
     float wNew = 0.0f;
     // Only reached after the last sample when fade is 1, where 1/0 would be infinite.
     const float weightStep = fade > 1 ? 1.0f / static_cast<float>(fade - 1) : 0.0f;
-    for (int64_t i = 0; i < fade; ++i)
+
+    // Nothing precedes grain 0 in the recording, and its own tail does not join its start.
+    // So the old grain's tail plays out alone, and the fade moves past the boundary: from
+    // the grain that follows the old one in the recording into grain 0's start, both read
+    // from their first sample, which keeps the two in phase and the period unchanged.
+    const GrainSpan successor = spanOf(currentGrain + 1);
+    const bool pastBoundary = chosen == 0 && fade > 0 && 2 * fade <= length && successor.samples != nullptr &&
+                              next.samples != nullptr;
+    int64_t i = 0;
+    int64_t pos = 0;
+    if (pastBoundary)
     {
-        buffer[i] = interp(lead, posLead) * wNew + interp(current, posOld) * wOld;
-        posOld += stepOld;
-        posLead += stepLead;
-        wOld -= weightStep;
-        wNew += weightStep;
+        for (; i < fade; ++i)
+        {
+            buffer[i] = interp(current, posOld);
+            posOld += stepOld;
+        }
+        int64_t posFollowing = 0;
+        for (; i < 2 * fade; ++i)
+        {
+            buffer[i] = interp(next, pos) * wNew + interp(successor, posFollowing) * wOld;
+            posFollowing += stepOld;
+            pos += stepNew;
+            wOld -= weightStep;
+            wNew += weightStep;
+        }
+    }
+    else
+    {
+        for (; i < fade; ++i)
+        {
+            buffer[i] = interp(lead, posLead) * wNew + interp(current, posOld) * wOld;
+            posOld += stepOld;
+            posLead += stepLead;
+            wOld -= weightStep;
+            wNew += weightStep;
+        }
     }
 
-    int64_t pos = 0;
-    for (int64_t i = fade; i < length; ++i)
+    for (; i < length; ++i)
     {
         buffer[i] = interp(next, pos);
         pos += stepNew;

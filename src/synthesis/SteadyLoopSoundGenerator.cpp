@@ -103,6 +103,13 @@ void SteadyLoopSoundGenerator::restart()
     voiceA.bufferedSamples = 0;
     voiceB.phase = 0;
     voiceB.bufferedSamples = 0;
+    for (LoopVoice* leaving : {&leavingA, &leavingB})
+    {
+        leaving->loopIndex = -1;
+        leaving->bufferedSamples = 0;
+        leaving->renderedGain = 0.0f;
+    }
+    rendered = false;
     for (std::unique_ptr<OggVorbisDecoder>& decoder : decoders)
     {
         if (decoder != nullptr)
@@ -174,8 +181,26 @@ void SteadyLoopSoundGenerator::setRpm(float value)
     }
     const int32_t j = i + 1;
     const LoopData& lower = loops[i];
+    const bool single = j >= count || a < loops[j].rpmMin || a > loops[j].rpmMax;
 
-    if (j >= count || a < loops[j].rpmMin || a > loops[j].rpmMax)
+    // Loops that stop playing fade out over the next block instead of falling silent.
+    bool leaveA = voiceA.loopIndex >= 0 && voiceA.loopIndex != i;
+    bool leaveB = voiceB.loopIndex >= 0 && voiceB.loopIndex != (single ? i : j);
+    if (!single && voiceA.loopIndex == j)
+    {
+        leaveA = false;  // moves to voiceB below
+        leaveB = voiceB.loopIndex >= 0;
+    }
+    if (leaveA)
+        letLoopLeave(voiceA, leavingA);
+    if (leaveB)
+        letLoopLeave(voiceB, leavingB);
+    // The loops still playing, with the gain and pitch they were last heard at.
+    const int32_t loopsBefore[2] = {voiceA.loopIndex, voiceB.loopIndex};
+    const float gainsBefore[2] = {voiceA.renderedGain, voiceB.renderedGain};
+    const float pitchesBefore[2] = {voiceA.renderedPitch, voiceB.renderedPitch};
+
+    if (single)
     {
         if (voiceB.loopIndex == i)
         {
@@ -191,51 +216,94 @@ void SteadyLoopSoundGenerator::setRpm(float value)
         voiceB.gain = 0.0f;
         voiceB.phase = 0;
         voiceB.bufferedSamples = 0;
-        rpm = a;
-        return;
-    }
-
-    const LoopData& upper = loops[j];
-    if (voiceA.loopIndex == i && voiceB.loopIndex != j)
-    {
-        // Entering from below: loop j starts where loop i is, scaled to j's period.
-        placeEnteringLoop(voiceB, j, scalePosition(voiceA.phase, upper.rpmRoot, lower.rpmRoot));
-    }
-    else if (voiceA.loopIndex == j)
-    {
-        // Entering from above: loop j moves to voiceB with its play state, loop i
-        // starts where j is.
-        std::swap(voiceA.decodeBuffer, voiceB.decodeBuffer);
-        voiceB.bufferedSamples = voiceA.bufferedSamples;
-        voiceB.phase = voiceA.phase;
-        voiceA.bufferedSamples = 0;
-        placeEnteringLoop(voiceA, i, scalePosition(voiceB.phase, lower.rpmRoot, upper.rpmRoot));
-    }
-
-    // Equal-power weights: f runs from 0 at the overlap's lower edge to 1 at its upper
-    // edge, and the lower loop's curveAlpha moves the crossing point.
-    const float f = lower.rpmMax > upper.rpmMin ? (a - upper.rpmMin) / (lower.rpmMax - upper.rpmMin) : 0.0f;
-    const float g = (lower.curveAlpha + 1.0f) * 4.5f - 4.0f;
-    float h;
-    float l;
-    if (g >= 0.5f)
-    {
-        h = std::pow(f, g);
-        l = std::sqrt(1.0f - h * h);
     }
     else
     {
-        l = std::pow(1.0f - f, 1.0f - g);
-        h = std::sqrt(1.0f - l * l);
+        const LoopData& upper = loops[j];
+        if (voiceA.loopIndex == i && voiceB.loopIndex != j)
+        {
+            // Entering from below: loop j starts where loop i is, scaled to j's period.
+            placeEnteringLoop(voiceB, j, scalePosition(voiceA.phase, upper.rpmRoot, lower.rpmRoot));
+        }
+        else if (voiceA.loopIndex == j)
+        {
+            // Entering from above: loop j moves to voiceB with its play state, loop i
+            // starts where j is.
+            std::swap(voiceA.decodeBuffer, voiceB.decodeBuffer);
+            voiceB.bufferedSamples = voiceA.bufferedSamples;
+            voiceB.phase = voiceA.phase;
+            voiceA.bufferedSamples = 0;
+            placeEnteringLoop(voiceA, i, scalePosition(voiceB.phase, lower.rpmRoot, upper.rpmRoot));
+        }
+
+        // Equal-power weights: f runs from 0 at the overlap's lower edge to 1 at its upper
+        // edge, and the lower loop's curveAlpha moves the crossing point.
+        const float f = lower.rpmMax > upper.rpmMin ? (a - upper.rpmMin) / (lower.rpmMax - upper.rpmMin) : 0.0f;
+        const float g = (lower.curveAlpha + 1.0f) * 4.5f - 4.0f;
+        float h;
+        float l;
+        if (g >= 0.5f)
+        {
+            h = std::pow(f, g);
+            l = std::sqrt(1.0f - h * h);
+        }
+        else
+        {
+            l = std::pow(1.0f - f, 1.0f - g);
+            h = std::sqrt(1.0f - l * l);
+        }
+
+        voiceA.loopIndex = i;
+        voiceA.gain = l * lower.gain;
+        voiceA.pitch = a / lower.rpmRoot;
+        voiceB.loopIndex = j;
+        voiceB.gain = h * upper.gain;
+        voiceB.pitch = a / upper.rpmRoot;
     }
 
-    voiceA.loopIndex = i;
-    voiceA.gain = l * lower.gain;
-    voiceA.pitch = a / lower.rpmRoot;
-    voiceB.loopIndex = j;
-    voiceB.gain = h * upper.gain;
-    voiceB.pitch = a / upper.rpmRoot;
+    // A loop that goes on playing (on its voice or moved to the other one) ramps from where
+    // it was heard; a loop that enters a voice ramps up from silence at its pitch.
+    for (LoopVoice* voice : {&voiceA, &voiceB})
+    {
+        voice->renderedGain = 0.0f;
+        voice->renderedPitch = voice->pitch;
+        for (int k = 0; k < 2; ++k)
+        {
+            if (voice->loopIndex >= 0 && voice->loopIndex == loopsBefore[k])
+            {
+                voice->renderedGain = gainsBefore[k];
+                voice->renderedPitch = pitchesBefore[k];
+            }
+        }
+    }
+    // A loop that left and came back before a block was rendered plays on its voice again.
+    for (LoopVoice* leaving : {&leavingA, &leavingB})
+    {
+        if (leaving->loopIndex >= 0 &&
+            (leaving->loopIndex == voiceA.loopIndex || leaving->loopIndex == voiceB.loopIndex))
+            leaving->loopIndex = -1;
+    }
     rpm = a;
+}
+
+void SteadyLoopSoundGenerator::letLoopLeave(LoopVoice& voice, LoopVoice& leaving)
+{
+    if (rendered && voice.renderedGain > 0.0f)
+    {
+        // Its decoded samples and position go with it.
+        std::swap(voice.decodeBuffer, leaving.decodeBuffer);
+        leaving.loopIndex = voice.loopIndex;
+        leaving.phase = voice.phase;
+        leaving.bufferedSamples = voice.bufferedSamples;
+        leaving.pitch = voice.renderedPitch;
+        leaving.renderedPitch = voice.renderedPitch;
+        leaving.gain = 0.0f;
+        leaving.renderedGain = voice.renderedGain;
+        voice.bufferedSamples = 0;
+    }
+    voice.loopIndex = -1;
+    voice.gain = 0.0f;
+    voice.renderedGain = 0.0f;
 }
 
 void SteadyLoopSoundGenerator::placeEnteringLoop(LoopVoice& voice, int32_t loopIndex, uint64_t position)
@@ -268,28 +336,70 @@ void SteadyLoopSoundGenerator::placeEnteringLoop(LoopVoice& voice, int32_t loopI
     }
 }
 
+// Each voice moves from the gain and pitch it was last heard at to its current ones
+// across the call, linearly per sample; a loop that left fades out to silence.
 void SteadyLoopSoundGenerator::render(uint32_t count, float* out)
 {
-    if (!hasLoops() || (voiceA.loopIndex < 0 && voiceB.loopIndex < 0))
+    const bool anyVoice = voiceA.loopIndex >= 0 || voiceB.loopIndex >= 0 || leavingA.loopIndex >= 0 ||
+                          leavingB.loopIndex >= 0;
+    if (!hasLoops() || !anyVoice || count == 0)
     {
         std::fill(out, out + count, 0.0f);
         return;
     }
+    if (!rendered)
+    {
+        // Nothing heard since the restart: no ramp into the first block.
+        for (LoopVoice* voice : {&voiceA, &voiceB})
+        {
+            voice->renderedGain = voice->gain;
+            voice->renderedPitch = voice->pitch;
+        }
+        leavingA.loopIndex = -1;
+        leavingB.loopIndex = -1;
+        rendered = true;
+    }
+
+    LoopVoice* voices[4] = {&voiceA, &voiceB, &leavingA, &leavingB};
+    Ramp ramps[4];
+    const float perSample = 1.0f / static_cast<float>(count);
+    for (int v = 0; v < 4; ++v)
+    {
+        LoopVoice& voice = *voices[v];
+        voice.renderedPitch = limitedPitch(voice.renderedPitch);
+        ramps[v].gainStep = (voice.gain - voice.renderedGain) * perSample;
+        ramps[v].pitchStep = (limitedPitch(voice.pitch) - voice.renderedPitch) * perSample;
+    }
+
     while (count > 0)
     {
         const uint32_t chunk = std::min(count, kScratchSize);
         std::fill(scratch, scratch + chunk, 0.0f);
-        if (voiceA.gain > 0.0f)
-            renderVoice(voiceA, chunk, scratch, false);
-        if (voiceB.gain > 0.0f)
-            renderVoice(voiceB, chunk, scratch, true);
+        for (int v = 0; v < 4; ++v)
+        {
+            LoopVoice& voice = *voices[v];
+            if (voice.loopIndex >= 0 && (voice.gain > 0.0f || voice.renderedGain > 0.0f))
+                renderVoice(voice, ramps[v], chunk, scratch, true);
+        }
         std::memcpy(out, scratch, chunk * sizeof(float));
         out += chunk;
         count -= chunk;
     }
+
+    for (LoopVoice* voice : {&voiceA, &voiceB})
+    {
+        voice->renderedGain = voice->gain;
+        voice->renderedPitch = voice->pitch;
+    }
+    for (LoopVoice* leaving : {&leavingA, &leavingB})
+    {
+        leaving->loopIndex = -1;
+        leaving->bufferedSamples = 0;
+        leaving->renderedGain = 0.0f;
+    }
 }
 
-void SteadyLoopSoundGenerator::renderVoice(LoopVoice& voice, uint32_t n, float* dst, bool add)
+void SteadyLoopSoundGenerator::renderVoice(LoopVoice& voice, const Ramp& ramp, uint32_t n, float* dst, bool add)
 {
     const std::vector<LoopData>& loops = settings->loops;
     const size_t index = static_cast<size_t>(voice.loopIndex);
@@ -303,19 +413,20 @@ void SteadyLoopSoundGenerator::renderVoice(LoopVoice& voice, uint32_t n, float* 
     {
         OggVorbisDecoder* decoder = index < decoders.size() ? decoders[index].get() : nullptr;
         if (decoder != nullptr)
-            renderOgg(voice, *decoder, n, dst, add);
+            renderOgg(voice, ramp, *decoder, n, dst, add);
         else if (!add)
             std::fill(dst, dst + n, 0.0f);
     }
     else
     {
-        renderPcm(voice, n, dst, add);
+        renderPcm(voice, ramp, n, dst, add);
     }
 }
 
 // Linear interpolation between the sample before the read position and the one at it;
-// reading past the end restarts at the first sample, keeping the fraction.
-void SteadyLoopSoundGenerator::renderPcm(LoopVoice& voice, uint32_t n, float* dst, bool add)
+// reading past the end restarts at the first sample, keeping the fraction. Gain and pitch
+// start at the voice's rendered values and move by the ramp's steps per sample.
+void SteadyLoopSoundGenerator::renderPcm(LoopVoice& voice, const Ramp& ramp, uint32_t n, float* dst, bool add)
 {
     const LoopData& loop = settings->loops[static_cast<size_t>(voice.loopIndex)];
     const int16_t* samples = loop.pcmData.get();
@@ -326,24 +437,49 @@ void SteadyLoopSoundGenerator::renderPcm(LoopVoice& voice, uint32_t n, float* ds
             std::fill(dst, dst + n, 0.0f);
         return;
     }
-    const uint32_t step = fixedPointStep(limitedPitch(voice.pitch));
-    const float gain = voice.gain;
+    float gain = voice.renderedGain;
+    float pitch = voice.renderedPitch;
     uint32_t phase = voice.phase;
-    for (uint32_t k = 0; k < n; ++k)
-    {
-        if ((phase >> 12) >= length)
-            phase &= kFractionMask;
-        const uint32_t index = phase >> 12;
+    auto sampleAt = [&](uint32_t at) {
+        const uint32_t index = at >> 12;
         const float s1 = static_cast<float>(samples[index]) * kOneOver32768;
         const float s0 = index > 0 ? static_cast<float>(samples[index - 1]) * kOneOver32768 : s1;
-        const float v = (static_cast<float>(phase & kFractionMask) * (s1 - s0) * kOneOver4096 + s0) * gain;
-        if (add)
-            dst[k] += v;
-        else
-            dst[k] = v;
-        phase += step;
+        return static_cast<float>(at & kFractionMask) * (s1 - s0) * kOneOver4096 + s0;
+    };
+    if (ramp.gainStep == 0.0f && ramp.pitchStep == 0.0f)
+    {
+        const uint32_t step = fixedPointStep(pitch);
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            if ((phase >> 12) >= length)
+                phase &= kFractionMask;
+            const float v = sampleAt(phase) * gain;
+            if (add)
+                dst[k] += v;
+            else
+                dst[k] = v;
+            phase += step;
+        }
+    }
+    else
+    {
+        for (uint32_t k = 0; k < n; ++k)
+        {
+            if ((phase >> 12) >= length)
+                phase &= kFractionMask;
+            const float v = sampleAt(phase) * gain;
+            if (add)
+                dst[k] += v;
+            else
+                dst[k] = v;
+            phase += fixedPointStep(std::max(pitch, 0.0f));
+            gain += ramp.gainStep;
+            pitch += ramp.pitchStep;
+        }
     }
     voice.phase = phase;
+    voice.renderedGain = gain;
+    voice.renderedPitch = pitch;
 }
 
 // Decodes only as far as the pitch needs, in passes that each fit the 4096-float buffer:
@@ -351,14 +487,16 @@ void SteadyLoopSoundGenerator::renderPcm(LoopVoice& voice, uint32_t n, float* ds
 // and decodes ceil(m * pitch) + 4. Between passes the consumed samples are dropped and
 // the phase keeps only its fraction, so the decoder carries the loop's position. At
 // the end of the stream the decoder rewinds and the loop repeats.
-void SteadyLoopSoundGenerator::renderOgg(LoopVoice& voice, OggVorbisDecoder& decoder, uint32_t n, float* dst,
-                                         bool add)
+void SteadyLoopSoundGenerator::renderOgg(LoopVoice& voice, const Ramp& ramp, OggVorbisDecoder& decoder, uint32_t n,
+                                         float* dst, bool add)
 {
     const float capacity = static_cast<float>(LoopVoice::kDecodeBufferSize);
     float* buffer = voice.decodeBuffer.get();
-    const float pitch = limitedPitch(voice.pitch);
-    const uint32_t step = fixedPointStep(pitch);
-    const float gain = voice.gain;
+    // Passes are sized for the highest pitch the call reaches.
+    const float pitch = std::max(voice.renderedPitch, voice.renderedPitch + ramp.pitchStep * static_cast<float>(n));
+    const bool ramped = ramp.gainStep != 0.0f || ramp.pitchStep != 0.0f;
+    float runningPitch = voice.renderedPitch;
+    float gain = voice.renderedGain;
     // A voice that took this loop over from a PCM loop may still hold a whole PCM
     // position; for an Ogg loop only the fraction means anything.
     voice.phase &= kFractionMask;
@@ -416,6 +554,7 @@ void SteadyLoopSoundGenerator::renderOgg(LoopVoice& voice, OggVorbisDecoder& dec
             break;
 
         uint32_t phase = voice.phase;
+        uint32_t step = fixedPointStep(runningPitch);
         for (uint32_t k = 0; k < m; ++k)
         {
             const uint32_t index = phase >> 12;
@@ -427,6 +566,12 @@ void SteadyLoopSoundGenerator::renderOgg(LoopVoice& voice, OggVorbisDecoder& dec
             else
                 dst[done + k] = v;
             phase += step;
+            if (ramped)
+            {
+                gain += ramp.gainStep;
+                runningPitch = std::max(runningPitch + ramp.pitchStep, 0.0f);
+                step = fixedPointStep(runningPitch);
+            }
         }
         done += m;
 
@@ -447,4 +592,6 @@ void SteadyLoopSoundGenerator::renderOgg(LoopVoice& voice, OggVorbisDecoder& dec
     // Silence for what could not be decoded.
     if (!add && done < n)
         std::fill(dst + done, dst + n, 0.0f);
+    voice.renderedGain = gain + ramp.gainStep * static_cast<float>(n - done);
+    voice.renderedPitch = runningPitch + ramp.pitchStep * static_cast<float>(n - done);
 }

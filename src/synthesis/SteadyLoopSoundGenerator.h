@@ -26,6 +26,10 @@ struct LoopVoice
     uint32_t phase = 0;
     int32_t bufferedSamples = 0;  // decoded samples waiting in decodeBuffer (Ogg loops)
     std::unique_ptr<float[]> decodeBuffer;
+    // Gain and pitch the last rendered sample had: a block moves from these to gain and
+    // pitch across its samples, so neither steps at a block boundary.
+    float renderedGain = 0.0f;
+    float renderedPitch = 1.0f;
 };
 
 // Plays a list of steady loops: one loop for an RPM, or both neighbours with
@@ -78,9 +82,18 @@ private:
     // Positions loop loopIndex, entering the overlap on voice, at position (20.12 fixed
     // point, 64 bits so that a position scaled by a root ratio cannot wrap).
     void placeEnteringLoop(LoopVoice& voice, int32_t loopIndex, uint64_t position);
-    void renderVoice(LoopVoice& voice, uint32_t n, float* dst, bool add);
-    void renderPcm(LoopVoice& voice, uint32_t n, float* dst, bool add);
-    void renderOgg(LoopVoice& voice, OggVorbisDecoder& decoder, uint32_t n, float* dst, bool add);
+    // A loop that stops playing on voice fades out on `leaving` over the next block.
+    void letLoopLeave(LoopVoice& voice, LoopVoice& leaving);
+
+    // Per-sample change of gain and pitch across one render call.
+    struct Ramp
+    {
+        float gainStep = 0.0f;
+        float pitchStep = 0.0f;
+    };
+    void renderVoice(LoopVoice& voice, const Ramp& ramp, uint32_t n, float* dst, bool add);
+    void renderPcm(LoopVoice& voice, const Ramp& ramp, uint32_t n, float* dst, bool add);
+    void renderOgg(LoopVoice& voice, const Ramp& ramp, OggVorbisDecoder& decoder, uint32_t n, float* dst, bool add);
     bool hasLoops() const;
 
     const SteadyLoopRuntimeSettings* settings = nullptr;
@@ -89,6 +102,13 @@ private:
     std::vector<std::unique_ptr<OggVorbisDecoder>> decoders;  // one per loop; null when closed or PCM
     float rpm = 0.0f;
     bool gainsChanged = false;
+    // Loops that stopped playing at the last setRpm, fading out over the next block
+    // (one for each voice they left).
+    LoopVoice leavingA;
+    LoopVoice leavingB;
+    // False until the first block after a reset or restart: nothing has been heard yet,
+    // so that block starts at the voices' gains without a ramp.
+    bool rendered = false;
 
     float scratch[kScratchSize] = {};
 };

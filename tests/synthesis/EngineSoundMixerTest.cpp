@@ -426,7 +426,8 @@ TEST(EngineSoundMixerTest, LoadSlewsByAFifthPerBlockAndNegativeLoadSelectsDecele
         ++blocks;
         expected = std::max(expected - 0.2f, -1.0f);
         EXPECT_EQ(expected, rig.mixer.getLoad()) << "block " << blocks;
-        EXPECT_EQ(decelerating ? asFloat(kDecelerationValue) + asFloat(kExhaustValue) : kEngine, block[0])
+        // The switch fades over the block's first 10 ms; its end is the new ramp alone.
+        EXPECT_EQ(decelerating ? asFloat(kDecelerationValue) + asFloat(kExhaustValue) : kEngine, block.back())
             << "block " << blocks;
         EXPECT_EQ(!decelerating, rig.mixer.getUseMainGenerator());
     }

@@ -237,8 +237,10 @@ TEST(GranularSynthesisSoundGeneratorTest, DcGrainsGiveTheLinearCrossfade)
 
     const float a0 = 1000 * kScale;
     const float a1 = 2000 * kScale;
-    // Per grain: the grain faded out (old tail), the lead-in (grain before the chosen one,
-    // grain 0 either way) and the chosen grain.
+    const float a2 = 3000 * kScale;
+    // Per grain: the grain faded out (old tail), the lead-in (the grain before the chosen
+    // one) and the chosen grain. Into grain 0 the old tail plays out alone, then the grain
+    // after the old one (grain 2) fades into grain 0's start.
     struct Grain
     {
         float old;
@@ -246,21 +248,26 @@ TEST(GranularSynthesisSoundGeneratorTest, DcGrainsGiveTheLinearCrossfade)
         float body;
         int32_t chosen;
     };
-    const Grain grains[] = {{a1, a0, a0, 0}, {a0, a0, a1, 1}, {a1, a0, a0, 0}};
+    const Grain grains[] = {{a1, a2, a0, 0}, {a0, a0, a1, 1}, {a1, a2, a0, 0}};
     for (const Grain& grain : grains)
     {
         const std::vector<float> out = render(generator, length);
         EXPECT_EQ(grain.chosen, generator.getCurrentGrain());
+        const int fadeStart = grain.chosen == 0 ? fade : 0;
+        for (int i = 0; i < fadeStart; ++i)
+            EXPECT_EQ(grain.old, out[static_cast<size_t>(i)]) << "old tail alone, sample " << i;
         float wOld = 1.0f;
         float wNew = 0.0f;
         const float step = 1.0f / static_cast<float>(fade - 1);
         for (int i = 0; i < fade; ++i)
         {
-            EXPECT_EQ(grain.lead * wNew + grain.old * wOld, out[static_cast<size_t>(i)]) << "crossfade sample " << i;
+            const float faded = grain.chosen == 0 ? grain.body * wNew + grain.lead * wOld
+                                                  : grain.lead * wNew + grain.old * wOld;
+            EXPECT_EQ(faded, out[static_cast<size_t>(fadeStart + i)]) << "crossfade sample " << i;
             wOld += -step;
             wNew += step;
         }
-        for (int i = fade; i < length; ++i)
+        for (int i = fadeStart + fade; i < length; ++i)
             EXPECT_EQ(grain.body, out[static_cast<size_t>(i)]) << "body sample " << i;
     }
 }
@@ -282,7 +289,7 @@ TEST(GranularSynthesisSoundGeneratorTest, CrossfadeReadsOldTailThenLeadInOfTheCh
     const Case cases[] = {
         {"lower neighbour chosen", 1200, {3}, 1, 0},
         {"upper neighbour chosen", 1200, {1}, 3, 2},
-        {"grain 0 chosen: the lead-in reads grain 0", 1100, {2}, 0, 0},
+        {"grain 0 chosen: the fade moves past the boundary", 1100, {2}, 0, -1},
         {"from grain 0", 1000, {}, 1, 0},
     };
     for (const Case& c : cases)
@@ -301,8 +308,18 @@ TEST(GranularSynthesisSoundGeneratorTest, CrossfadeReadsOldTailThenLeadInOfTheCh
         const int target = generator.getGrainIndex();
         EXPECT_EQ(c.chosen, generator.getCurrentGrain());
         EXPECT_EQ(sampleOf(ramp, target, length - 3), out[0]) << "old tail";
-        EXPECT_EQ(sampleOf(ramp, c.lead, length - 2), out[1]) << "lead-in";
-        EXPECT_EQ(sampleOf(ramp, c.chosen, 0), out[2]);
+        if (c.lead >= 0)
+        {
+            EXPECT_EQ(sampleOf(ramp, c.lead, length - 2), out[1]) << "lead-in";
+            EXPECT_EQ(sampleOf(ramp, c.chosen, 0), out[2]);
+        }
+        else
+        {
+            // Nothing precedes grain 0: the old grain plays to its end, then the grain after
+            // it in the recording fades into grain 0's start.
+            EXPECT_EQ(sampleOf(ramp, target, length - 2), out[1]) << "old tail to its end";
+            EXPECT_EQ(sampleOf(ramp, target + 1, 0), out[2]) << "what follows the old grain";
+        }
         EXPECT_EQ(sampleOf(ramp, c.chosen, 0), out[3]);
         for (int i = 4; i < length; ++i)
             EXPECT_EQ(sampleOf(ramp, c.chosen, i - 3), out[static_cast<size_t>(i)]) << "body sample " << i;
@@ -326,7 +343,9 @@ TEST(GranularSynthesisSoundGeneratorTest, CrossfadeOneStartsWithTheOldGrainsTail
     {
         const std::vector<float> out = render(generator, length);
         EXPECT_EQ(sampleOf(ramp, grains[0], length - 2), out[0]) << "tail of grain " << grains[0];
-        EXPECT_EQ(sampleOf(ramp, grains[1], 0), out[1]);
+        // Into grain 0 the single crossfade sample is what follows the old grain.
+        const int32_t second = grains[1] == 0 ? grains[0] + 1 : grains[1];
+        EXPECT_EQ(sampleOf(ramp, second, 0), out[1]);
         EXPECT_EQ(sampleOf(ramp, grains[1], length - 3), out[length - 1]);
         ASSERT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); }));
     }

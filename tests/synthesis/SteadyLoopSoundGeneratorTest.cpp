@@ -577,7 +577,10 @@ TEST(SteadyLoopSoundGeneratorTest, OggLoopEnteringFromBelowStartsAtTheScaledPosi
     EXPECT_EQ(handed.getVoiceA().gain, 0.0f);
 
     // Read positions 1.5, 2.25, 3.0, ...: the reference from 0 reaches them two samples later.
+    // The first sample still has the lower loop's gain (the gains ramp across a call).
     reference.setRpm(3000.0f);
+    renderSamples(handed, 1);
+    renderSamples(reference, 1);
     const std::vector<float> h = renderSamples(handed, 3000);
     const std::vector<float> r = renderSamples(reference, 3002);
     for (size_t k = 0; k < h.size(); ++k)
@@ -721,6 +724,9 @@ TEST(SteadyLoopSoundGeneratorTest, OggLoopTakenOverFromAPcmLoopReadsFromItsDecod
     generator.setRpm(2500.0f);
     reference.setRpm(2500.0f);
     EXPECT_EQ(generator.getVoiceA().loopIndex, 1);
+    // One sample in which the PCM loop fades out and the Ogg loop in, then the Ogg loop alone.
+    renderSamples(generator, 1);
+    renderSamples(reference, 1);
     EXPECT_EQ(renderSamples(generator, 5000), renderSamples(reference, 5000));
 }
 
