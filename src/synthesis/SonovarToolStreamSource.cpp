@@ -3,6 +3,7 @@
 #include "synthesis/EngineSoundMixer.h"
 #include "synthesis/StreamDescription.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -76,11 +77,23 @@ uint32_t SonovarToolStreamSource::read(uint32_t bytes, void* buffer, bool* ended
         m_meter.process(samples, got);
         m_meterBlockCount.store(m_meterBlockCount.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
-    if (got < n)
+    if (got == n)
     {
-        m_ended.store(true, std::memory_order_release);
-        *ended = true;
+        m_silenceAfterEnd = 0;
+        return bytes - bytes % sizeof(float);
     }
+    // Playback is over. The device plays a block it took only over its next mix passes,
+    // and the owner stops the voice as soon as it sees the stream ended: so a block of
+    // silence follows the last sample before the stream ends, and the sound is heard to
+    // its last sample.
+    if (m_silenceAfterEnd < kBlockBytes / sizeof(float))
+    {
+        std::fill(samples + got, samples + n, 0.0f);
+        m_silenceAfterEnd += n - got;
+        return n * static_cast<uint32_t>(sizeof(float));
+    }
+    m_ended.store(true, std::memory_order_release);
+    *ended = true;
     return got * static_cast<uint32_t>(sizeof(float));
 }
 

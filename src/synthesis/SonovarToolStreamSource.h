@@ -38,7 +38,8 @@ public:
     // Opens and closes the decoders of the mixer's generators and players.
     void start() override;
     void stop() override;
-    // Float samples; fewer than asked, with *ended set, once the stop sound is over.
+    // Float samples; once the stop sound is over, a block of silence after its last
+    // sample, then fewer than asked with *ended set.
     uint32_t read(uint32_t bytes, void* buffer, bool* ended) override;
     void reset() override {}
 
@@ -82,6 +83,8 @@ private:
     std::atomic<uint32_t> m_meterBlockCount{0};
     std::atomic<bool> m_metering{false};
     std::atomic<bool> m_held{false};
+    // Silent samples delivered since the mixer's playback ended (read thread only).
+    uint32_t m_silenceAfterEnd = 0;
 
     StreamRequest m_clearEnded;
     StreamRequest m_clearLevel;

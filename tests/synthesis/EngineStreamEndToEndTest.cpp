@@ -257,10 +257,9 @@ TEST(EngineStreamEndToEndTest, StartSoundCrossfadeEngineAndStopSoundComeInOrderA
     // The crossfade's first sample is still the start sound whole.
     EXPECT_EQ(2000u - 441u + 1u, runs[0].second) << "start sound before its crossfade";
     EXPECT_GT(runs[1].second, 4000u) << "engine";
-    // The voice is stopped once the stream is seen ended, which can be before the voice
-    // has played the last block the stream gave it: up to that block may be cut.
-    EXPECT_LE(runs[2].second, 3000u - 882u) << "stop sound after its crossfade";
-    EXPECT_GT(runs[2].second, 3000u - 882u - 1024u) << "stop sound after its crossfade";
+    // The voice is stopped once the stream is seen ended, after it has played the stop
+    // sound to its last sample.
+    EXPECT_EQ(3000u - 882u, runs[2].second) << "stop sound after its crossfade";
     EXPECT_GT(runs[3].second, 1000u) << "silence once the stream ended";
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -80,7 +81,17 @@ TEST(SonovarToolStreamSourceTest, AShortRenderEndsTheStreamAndLaterReadsGiveNoth
     EXPECT_FALSE(ended);
     EXPECT_FALSE(s.stream.isEnded());
     EXPECT_EQ(kBlockBytes, s.read(&ended));
-    EXPECT_EQ((3000u - 2048u) * 4u, s.read(&ended));
+    // The owner stops the voice when it sees the end: so the stop sound's last samples
+    // and a block of silence come first, for the device to play them out.
+    EXPECT_EQ(kBlockBytes, s.read(&ended));
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(s.stream.isEnded());
+    EXPECT_EQ(asFloat(kStopValue), s.block[3000 - 2048 - 1]) << "the stop sound's last sample";
+    EXPECT_TRUE(std::all_of(s.block.begin() + (3000 - 2048), s.block.end(), [](float v) { return v == 0.0f; }));
+    EXPECT_EQ(kBlockBytes, s.read(&ended));
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(std::all_of(s.block.begin(), s.block.end(), [](float v) { return v == 0.0f; }));
+    EXPECT_EQ(0u, s.read(&ended));
     EXPECT_TRUE(ended);
     EXPECT_TRUE(s.stream.isEnded());
     for (int i = 0; i < 3; ++i)
