@@ -283,6 +283,59 @@ TEST(SteadyLoopSoundGeneratorTest, SettingTheSameRpmAgainChangesNothing)
     EXPECT_EQ(renderSamples(twice, 300), renderSamples(once, 300));
 }
 
+// A new RPM moves each voice's gain and pitch across the next block, from where they were
+// heard to their new values, instead of in one step at the block's first sample: a loop
+// entering the overlap rises from silence and one leaving it fades out.
+TEST(SteadyLoopSoundGeneratorTest, GainsAndPitchMoveAcrossTheBlock)
+{
+    constexpr uint32_t kBlock = 100;
+    const float c = 8192.0f / 32768.0f;
+    const float half = std::sqrt(0.5f);
+    SteadyLoopRuntimeSettings constant = settingsOf({pcmLoop(1000.0f, 2500.0f, 2000.0f, std::vector<int16_t>(400, 8192)),
+                                                     pcmLoop(2000.0f, 3000.0f, 2500.0f, std::vector<int16_t>(400, 8192))});
+    SteadyLoopSoundGenerator generator;
+    ASSERT_TRUE(generator.setLoops(&constant));
+    generator.setRpm(1500.0f);
+    EXPECT_EQ(renderSamples(generator, kBlock), std::vector<float>(kBlock, c)) << "the first block at once";
+
+    struct Step
+    {
+        const char* label;
+        float rpm;
+        float from;  // summed gain at the block's first sample
+        float to;    // ... reached at its last
+    };
+    const Step steps[] = {
+        {"upper loop enters the overlap's middle", 2250.0f, 1.0f, 2.0f * half},
+        {"held", 2250.0f, 2.0f * half, 2.0f * half},
+        {"upper loop leaves below the overlap", 1500.0f, 2.0f * half, 1.0f},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.label);
+        generator.setRpm(step.rpm);
+        const std::vector<float> out = renderSamples(generator, kBlock);
+        for (uint32_t k = 0; k < kBlock; ++k)
+        {
+            const float expected = c * (step.from + (step.to - step.from) * static_cast<float>(k) / kBlock);
+            ASSERT_NEAR(expected, out[k], 1e-5f) << "sample " << k;
+        }
+    }
+
+    // Pitch 1 -> 1.1 on a loop whose samples count up by 100: the output's slope, that is
+    // the read step, rises across the block instead of jumping.
+    SteadyLoopRuntimeSettings counting = settingsOf({pcmLoop(1000.0f, 3000.0f, 2000.0f, rampSamples(320))});
+    ASSERT_TRUE(generator.setLoops(&counting));
+    generator.setRpm(2000.0f);
+    renderSamples(generator, 10);
+    generator.setRpm(2200.0f);
+    const std::vector<float> out = renderSamples(generator, kBlock);
+    auto stepAt = [&](uint32_t k) { return (out[k + 1] - out[k]) / (rampValue(1) - rampValue(0)); };
+    EXPECT_NEAR(1.0f, stepAt(0), 0.005f);
+    EXPECT_NEAR(1.05f, stepAt(kBlock / 2), 0.005f);
+    EXPECT_NEAR(1.1f, stepAt(kBlock - 2), 0.005f);
+}
+
 TEST(SteadyLoopSoundGeneratorTest, RefreshedGainsTakeEffectAtTheSameRpmWithoutMovingTheLoops)
 {
     SteadyLoopRuntimeSettings settings = settingsOf({pcmLoop(1000.0f, 3000.0f, 2000.0f, rampSamples(500), 0.5f),
