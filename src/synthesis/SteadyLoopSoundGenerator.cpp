@@ -463,6 +463,9 @@ void SteadyLoopSoundGenerator::renderPcm(LoopVoice& voice, const Ramp& ramp, uin
     }
     else
     {
+        // The 20.12 step with 16 more fraction bits, so that it moves per sample in integers.
+        int64_t step = static_cast<int64_t>(fixedPointStep(pitch)) << 16;
+        const int64_t stepDelta = static_cast<int64_t>(ramp.pitchStep * 4096.0f * 65536.0f);
         for (uint32_t k = 0; k < n; ++k)
         {
             if ((phase >> 12) >= length)
@@ -472,10 +475,11 @@ void SteadyLoopSoundGenerator::renderPcm(LoopVoice& voice, const Ramp& ramp, uin
                 dst[k] += v;
             else
                 dst[k] = v;
-            phase += fixedPointStep(std::max(pitch, 0.0f));
+            phase += static_cast<uint32_t>(step >> 16);
+            step = std::max<int64_t>(step + stepDelta, 0);
             gain += ramp.gainStep;
-            pitch += ramp.pitchStep;
         }
+        pitch = static_cast<float>(step >> 16) * kOneOver4096;
     }
     voice.phase = phase;
     voice.renderedGain = gain;
@@ -495,8 +499,10 @@ void SteadyLoopSoundGenerator::renderOgg(LoopVoice& voice, const Ramp& ramp, Ogg
     // Passes are sized for the highest pitch the call reaches.
     const float pitch = std::max(voice.renderedPitch, voice.renderedPitch + ramp.pitchStep * static_cast<float>(n));
     const bool ramped = ramp.gainStep != 0.0f || ramp.pitchStep != 0.0f;
-    float runningPitch = voice.renderedPitch;
     float gain = voice.renderedGain;
+    // The 20.12 step with 16 more fraction bits, so that it moves per sample in integers.
+    int64_t step = static_cast<int64_t>(fixedPointStep(voice.renderedPitch)) << 16;
+    const int64_t stepDelta = static_cast<int64_t>(ramp.pitchStep * 4096.0f * 65536.0f);
     // A voice that took this loop over from a PCM loop may still hold a whole PCM
     // position; for an Ogg loop only the fraction means anything.
     voice.phase &= kFractionMask;
@@ -554,23 +560,37 @@ void SteadyLoopSoundGenerator::renderOgg(LoopVoice& voice, const Ramp& ramp, Ogg
             break;
 
         uint32_t phase = voice.phase;
-        uint32_t step = fixedPointStep(runningPitch);
-        for (uint32_t k = 0; k < m; ++k)
-        {
-            const uint32_t index = phase >> 12;
+        auto sampleAt = [buffer](uint32_t at) {
+            const uint32_t index = at >> 12;
             const float b0 = buffer[index];
-            const float v = ((buffer[index + 1] - b0) * static_cast<float>(phase & kFractionMask) * kOneOver4096 + b0) *
-                            gain;
-            if (add)
-                dst[done + k] += v;
-            else
-                dst[done + k] = v;
-            phase += step;
-            if (ramped)
+            return (buffer[index + 1] - b0) * static_cast<float>(at & kFractionMask) * kOneOver4096 + b0;
+        };
+        float* out = dst + done;
+        if (!ramped)
+        {
+            const uint32_t fixedStep = static_cast<uint32_t>(step >> 16);
+            for (uint32_t k = 0; k < m; ++k)
             {
+                const float v = sampleAt(phase) * gain;
+                if (add)
+                    out[k] += v;
+                else
+                    out[k] = v;
+                phase += fixedStep;
+            }
+        }
+        else
+        {
+            for (uint32_t k = 0; k < m; ++k)
+            {
+                const float v = sampleAt(phase) * gain;
+                if (add)
+                    out[k] += v;
+                else
+                    out[k] = v;
+                phase += static_cast<uint32_t>(step >> 16);
+                step = std::max<int64_t>(step + stepDelta, 0);
                 gain += ramp.gainStep;
-                runningPitch = std::max(runningPitch + ramp.pitchStep, 0.0f);
-                step = fixedPointStep(runningPitch);
             }
         }
         done += m;
@@ -593,5 +613,5 @@ void SteadyLoopSoundGenerator::renderOgg(LoopVoice& voice, const Ramp& ramp, Ogg
     if (!add && done < n)
         std::fill(dst + done, dst + n, 0.0f);
     voice.renderedGain = gain + ramp.gainStep * static_cast<float>(n - done);
-    voice.renderedPitch = runningPitch + ramp.pitchStep * static_cast<float>(n - done);
+    voice.renderedPitch = static_cast<float>(step >> 16) * kOneOver4096 + ramp.pitchStep * static_cast<float>(n - done);
 }

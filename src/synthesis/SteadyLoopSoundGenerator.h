@@ -33,7 +33,10 @@ struct LoopVoice
 };
 
 // Plays a list of steady loops: one loop for an RPM, or both neighbours with
-// equal-power weights inside their overlap, each pitched by RPM / rpmRoot.
+// equal-power weights inside their overlap, each pitched by RPM / rpmRoot. A new RPM
+// takes effect across the next render call: gains and pitches move there linearly from
+// where they were heard, a loop entering rises from silence and a loop that stops
+// playing fades out, so nothing steps at a block boundary.
 // render and setRpm run on the audio thread and neither allocates nor locks; the other
 // operations must be serialised with rendering by the caller.
 class SteadyLoopSoundGenerator : public ISoundGenerator

@@ -419,11 +419,25 @@ TEST(EngineSoundMixerTest, LoadSlewsByAFifthPerBlockAndNegativeLoadSelectsDecele
     rig.mixer.setTargetLoad(-1.0f);
     float expected = 1.0f;
     int blocks = 0;
+    bool wasDecelerating = false;
     while (rig.mixer.getLoad() != -1.0f && blocks < 20)
     {
         const bool decelerating = rig.mixer.getLoad() < 0.0f;
         const std::vector<float> block = rig.renderBlocks(1);
         ++blocks;
+        if (decelerating != wasDecelerating)
+        {
+            // The switch: an equal-power crossfade over 441 samples from the acceleration
+            // ramp into the deceleration ramp, the exhaust unchanged.
+            for (uint32_t k : {0u, 110u, 220u, 440u})
+            {
+                const float t = static_cast<float>(k) / 441.0f;
+                const float mixed = std::sqrt(t) * asFloat(kDecelerationValue) +
+                                    std::sqrt(1.0f - t) * asFloat(kEngineValue) + asFloat(kExhaustValue);
+                EXPECT_NEAR(mixed, block[k], 1e-6f) << "sample " << k << " of the switch";
+            }
+            wasDecelerating = decelerating;
+        }
         expected = std::max(expected - 0.2f, -1.0f);
         EXPECT_EQ(expected, rig.mixer.getLoad()) << "block " << blocks;
         // The switch fades over the block's first 10 ms; its end is the new ramp alone.
