@@ -240,7 +240,8 @@ private:
     void rememberDiskState();
     // The auto-save stops for a file another program changed; said once.
     void holdAutoSaveForDiskChange();
-    // True unless the file was changed on disk and the designer does not want it replaced.
+    // True unless the file was changed on disk (not removed) and the designer
+    // does not want it replaced.
     bool mayReplaceChangedFile();
     // A save path with ".kvtp" or ".kvt" added when it has no extension; empty
     // when the completed name exists and the designer does not replace it.

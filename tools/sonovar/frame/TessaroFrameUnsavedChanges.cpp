@@ -93,10 +93,11 @@ void TessaroFrame::holdAutoSaveForDiskChange()
 
 bool TessaroFrame::mayReplaceChangedFile()
 {
-    if (!diskStateChanged())
+    // A file that is gone loses nothing when the designer's Save writes it again.
+    if (!diskStateChanged() || !isFile(m_projectPath.c_str()))
         return true;
     const std::string question = m_projectPath +
-                                 "\nThe project file was changed or removed by another program since it was last "
+                                 "\nThe project file was changed by another program since it was last "
                                  "loaded or saved.\n\nDo you want to replace it?";
     return m_prompts.askQuestion(wxString::FromUTF8(question), "Overwrite", wxYES_NO | wxICON_EXCLAMATION, this) ==
            wxID_YES;

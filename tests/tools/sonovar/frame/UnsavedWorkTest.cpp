@@ -188,10 +188,16 @@ TEST_F(UnsavedWorkTest, AutoSaveLeavesAFileAnotherProgramChangedAndSaveAsksFirst
     prompts.acknowledgeMessage();
     frame->getAutoSaveTimer()->Notify();
     EXPECT_FALSE(pathExists(project));
-    // The close does not either without asking.
-    prompts.answerSaveChanges(wxID_NO);
-    ASSERT_TRUE(closeAsTheUserDoes());
+    // Nor does the close without asking; the designer's own Save does, as
+    // there is nothing there to replace.
+    prompts.answerSaveChanges(wxID_CANCEL);
+    EXPECT_FALSE(closeAsTheUserDoes());
     EXPECT_FALSE(pathExists(project));
+    const size_t asked = prompts.records().size();
+    sendCommand(CommandId::Save);
+    EXPECT_TRUE(pathExists(project));
+    EXPECT_EQ(prompts.records().size(), asked);
+    EXPECT_FALSE(frame->isAutoSaveHeld());
 }
 
 TEST_F(UnsavedWorkTest, NamesWithoutAnExtensionGetOne)
