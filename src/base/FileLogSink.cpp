@@ -20,11 +20,11 @@ FileLogSink::FileLogSink(const std::string& path) : m_path(path)
 void FileLogSink::log(const char* text, uint32_t length)
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    int mode = FileOpenAppend;
+    int mode = FileOpenAppendNoLink;
     if (m_firstOpen)
     {
         m_firstOpen = false;
-        mode = FileOpenWrite;
+        mode = FileOpenWriteNoLink;
     }
     NativeFile file;
     if (!file.open(m_path.c_str(), mode, false))
@@ -55,5 +55,5 @@ bool FileLogSink::clear()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     NativeFile file;
-    return file.open(m_path.c_str(), FileOpenWrite, false);
+    return file.open(m_path.c_str(), FileOpenWriteNoLink, false);
 }

@@ -8,6 +8,7 @@
 // Writes every message to a log file with CR LF line ends. The file is
 // truncated by the first message of the sink, then appended to; it is
 // opened and closed for every message so each one is on disk at return.
+// A log file that is a link is never written (nor its target truncated).
 class FileLogSink : public ILogSink
 {
 public:

@@ -103,7 +103,14 @@ PlatformFileHandle platformOpenFile(const char* path, PlatformOpenKind kind, Pla
     case PlatformOpenKind::WriteAppend:
         flags |= O_WRONLY | O_CREAT;
         break;
+    case PlatformOpenKind::WriteTruncateNoLink:
+        flags |= O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
+        break;
+    case PlatformOpenKind::WriteAppendNoLink:
+        flags |= O_WRONLY | O_CREAT | O_NOFOLLOW;
+        break;
     }
+    const bool noLink = kind == PlatformOpenKind::WriteTruncateNoLink || kind == PlatformOpenKind::WriteAppendNoLink;
 
     std::string native = platformNativePath(path);
     int fd;
@@ -113,8 +120,10 @@ PlatformFileHandle platformOpenFile(const char* path, PlatformOpenKind kind, Pla
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
     {
-        // The answer of a pipe without a reader, or of a device without its driver, to a write open.
-        setError(error, errno == ENXIO ? PlatformError::NotRegularFile : platformErrorFromErrno(errno));
+        // The answer of a pipe without a reader, or of a device without its driver, to a
+        // write open; or of a link that must not be followed.
+        const bool notAFile = errno == ENXIO || (noLink && errno == ELOOP);
+        setError(error, notAFile ? PlatformError::NotRegularFile : platformErrorFromErrno(errno));
         return kInvalidPlatformFileHandle;
     }
 
@@ -141,7 +150,8 @@ PlatformFileHandle platformOpenFile(const char* path, PlatformOpenKind kind, Pla
     if (statusFlags >= 0)
         fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK);
 
-    if (kind == PlatformOpenKind::WriteAppend && lseek(fd, 0, SEEK_END) < 0)
+    const bool append = kind == PlatformOpenKind::WriteAppend || kind == PlatformOpenKind::WriteAppendNoLink;
+    if (append && lseek(fd, 0, SEEK_END) < 0)
     {
         setError(error, platformErrorFromErrno(errno));
         ::close(fd);

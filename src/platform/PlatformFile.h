@@ -14,6 +14,8 @@ enum class PlatformOpenKind
     ReadExisting,      // open an existing file for reading
     WriteTruncate,     // create, or truncate an existing file, for writing
     WriteAppend,       // open, or create when missing, for writing; positioned at the end
+    WriteTruncateNoLink,  // as WriteTruncate, refused (NotRegularFile) when the path is a link
+    WriteAppendNoLink,    // as WriteAppend, refused (NotRegularFile) when the path is a link
 };
 
 // Whether the path fits the native path buffer (520 UTF-16 units).

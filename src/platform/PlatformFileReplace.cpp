@@ -130,6 +130,8 @@ bool PlatformFileReplace::resolveTarget(const std::string& path)
             m_targetGroup = static_cast<unsigned>(info.st_gid);
             break;
         }
+        if (!m_followLinks)
+            return fail(PlatformReplaceFailure::Link, ELOOP);
         if (links == kMaxLinks)
             return fail(PlatformReplaceFailure::Target, ELOOP);
         char link[PATH_MAX];

@@ -11,6 +11,7 @@ enum class PlatformReplaceFailure
     None,
     Target,           // the target cannot be examined (a folder on the way is missing, a link loop, ...)
     NotRegularFile,   // the target is a folder, a pipe, a device
+    Link,             // the target is a link, and links are not followed
     ReadOnly,         // the target may not be written
     CreateTemporary,  // no temporary file could be made beside the target
     Write,
@@ -33,6 +34,10 @@ public:
     ~PlatformFileReplace();
     PlatformFileReplace(const PlatformFileReplace&) = delete;
     PlatformFileReplace& operator=(const PlatformFileReplace&) = delete;
+
+    // Off: a target that is a link (dangling or not) is refused, not replaced at the
+    // link's target. On by default.
+    void setFollowLinks(bool follow) { m_followLinks = follow; }
 
     // Examines the target (it need not exist) and creates the temporary file.
     bool begin(const char* path);
@@ -62,6 +67,7 @@ private:
     int m_handle = -1;
     bool m_temporaryOnDisk = false;
     bool m_targetExists = false;
+    bool m_followLinks = true;
     unsigned m_targetMode = 0;
     unsigned m_targetOwner = 0;
     unsigned m_targetGroup = 0;

@@ -170,3 +170,25 @@ bool platformSameFile(const char* first, const char* second)
     return stat(platformNativePath(first).c_str(), &a) == 0 && stat(platformNativePath(second).c_str(), &b) == 0 &&
            a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
+
+bool platformIsLink(const char* path)
+{
+    if (path == nullptr || !platformPathFits(path))
+        return false;
+    struct stat info;
+    return lstat(platformNativePath(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool platformFileIdentity(const char* path, PlatformFileIdentity* identity)
+{
+    if (path == nullptr || identity == nullptr || !platformPathFits(path))
+        return false;
+    struct stat info;
+    if (stat(platformNativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    identity->device = static_cast<uint64_t>(info.st_dev);
+    identity->inode = static_cast<uint64_t>(info.st_ino);
+    identity->size = static_cast<uint64_t>(info.st_size);
+    identity->modifiedNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return true;
+}

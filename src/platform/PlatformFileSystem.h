@@ -39,3 +39,26 @@ bool platformModificationTime(const char* path, int64_t* seconds);
 // Whether both paths name one existing file (through links, other spellings or hard links).
 bool platformSameFile(const char* first, const char* second);
 
+
+// Whether the path itself is a symbolic link (dangling or not); its folders may be links.
+bool platformIsLink(const char* path);
+
+// What tells one state of a file from another: which file (device and inode,
+// through links), its size and its last write (nanoseconds since the epoch).
+struct PlatformFileIdentity
+{
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;
+
+    bool operator==(const PlatformFileIdentity& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modifiedNs == other.modifiedNs;
+    }
+    bool operator!=(const PlatformFileIdentity& other) const { return !(*this == other); }
+};
+
+// False when the path does not name an existing regular file (through links).
+bool platformFileIdentity(const char* path, PlatformFileIdentity* identity);

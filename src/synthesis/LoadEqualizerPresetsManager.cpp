@@ -154,5 +154,6 @@ bool LoadEqualizerPresetsManager::exportSettings(const std::string& path)
     {
     }
 
-    return saveXmlDocument(document.getDocument(), path.c_str(), kWriterName);
+    // The presets live in the user folder: a link planted there is not written through.
+    return saveXmlDocument(document.getDocument(), path.c_str(), kWriterName, true);
 }

@@ -137,6 +137,15 @@ bool writeKVTP(const std::string& path, const ProjectData& project)
 {
     Logger* logger = Logger::instance();
     logger->log("Writing... '%s'.\n", path.c_str());
+    std::string text;
+    if (!printKVTP(path, project, text))
+        return false;
+    return saveXmlText(text, path.c_str(), kWriterName);
+}
+
+bool printKVTP(const std::string& path, const ProjectData& project, std::string& text)
+{
+    Logger* logger = Logger::instance();
     if (path.empty())
     {
         logger->error("Error: %s: output file not set.\n", kWriterName);
@@ -165,7 +174,8 @@ bool writeKVTP(const std::string& path, const ProjectData& project)
     KVTPXmlHandler::writeLoadDataToKvtp(path, document, project.load);
     KVTPXmlHandler::writeLoadDataToKvtp(path, document, project.loadExhaust);
 
-    return saveXmlDocument(document.getDocument(), path.c_str(), kWriterName);
+    text = printXmlDocument(document.getDocument());
+    return true;
 }
 
 bool FadeSettings::writeKvtp(const std::string& projectPath, DomXMLFile& document, int fadeMaxTimeMs)

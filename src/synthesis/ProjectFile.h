@@ -24,6 +24,10 @@ bool loadKVTP(const std::string& path, int mode, bool verbose, ProjectData& proj
 // cannot be written; parts that refuse to be written are reported by them.
 bool writeKVTP(const std::string& path, const ProjectData& project);
 
+// The text writeKVTP would write to path now (the existing file updated in
+// place), without writing it. False when the path is empty.
+bool printKVTP(const std::string& path, const ProjectData& project, std::string& text);
+
 // The writer of ProjectData::fadeMaxTimeMs (source.rpm#fadeMaxTimeMs).
 class FadeSettings
 {

@@ -192,7 +192,10 @@ bool LoadSimulationSettings::loadKvtp(const std::string& /*projectPath*/, DomXML
 
     std::stable_sort(loaded.loadPoints.begin(), loaded.loadPoints.end(),
                      [](const LoadPoint& a, const LoadPoint& b) { return a.load < b.load; });
+    // Added boundary points take flat copies of the bands, as the runtime
+    // reader gives them: the equalizer heard is the one exported.
     loaded.ensureBoundaryLoadPoints();
+    loaded.shareBandListWithBarePoints();
     LoadSimulationRuntimeSettings::operator=(loaded);
     return true;
 }

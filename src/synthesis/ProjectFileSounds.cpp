@@ -230,6 +230,19 @@ bool SteadyLoopSettings::writeKVTP(const std::string& projectPath, DomXMLFile& d
     return true;
 }
 
+void StaticSoundSettings::resetValues()
+{
+    gain = 1.0f;
+    fadeMs = defaultFadeMs(isStop);
+    rpm = 0;
+    useEqualPowerFade = false;
+}
+
+bool StaticSoundSettings::hasDefaultValues() const
+{
+    return gain == 1.0f && fadeMs == defaultFadeMs(isStop) && rpm == 0 && !useEqualPowerFade;
+}
+
 bool StaticSoundSettings::readXML(const std::string& projectPath, DomXMLFile& document)
 {
     // The values stay until read: only the sound itself goes.
@@ -241,13 +254,12 @@ bool StaticSoundSettings::readXML(const std::string& projectPath, DomXMLFile& do
     format = 0;
 
     const char* const element = staticSoundElement(*this);
-    char key[kProjectKeySize];
-    std::snprintf(key, sizeof(key), "%s#filename", element);
-    const char* fileName = document.get(key, false);
-    if (fileName == nullptr)
+    if (!document.has(element, nullptr))
+    {
+        resetValues();
         return true;
-    const std::string path = resolveProjectFileName(projectPath, fileName);
-
+    }
+    char key[kProjectKeySize];
     std::snprintf(key, sizeof(key), "%s#gainDb", element);
     gain = dbToGain(document.getFloat(key, 0.0f));
     std::snprintf(key, sizeof(key), "%s#fadeMs", element);
@@ -259,13 +271,17 @@ bool StaticSoundSettings::readXML(const std::string& projectPath, DomXMLFile& do
         std::snprintf(key, sizeof(key), "%s#rpm", element);
         rpm = document.getInt(key, 0);
     }
-    return readSoundFile(path);
+    std::snprintf(key, sizeof(key), "%s#filename", element);
+    const char* fileName = document.get(key, false);
+    if (fileName == nullptr)
+        return true;
+    return readSoundFile(resolveProjectFileName(projectPath, fileName));
 }
 
 bool StaticSoundSettings::writeXML(const std::string& projectPath, DomXMLFile& document) const
 {
     const char* const element = staticSoundElement(*this);
-    if (name.empty())
+    if (name.empty() && hasDefaultValues())
     {
         document.remove(element);
         return true;
@@ -273,7 +289,10 @@ bool StaticSoundSettings::writeXML(const std::string& projectPath, DomXMLFile& d
 
     char key[kProjectKeySize];
     std::snprintf(key, sizeof(key), "%s#filename", element);
-    document.set(key, projectRelativeFileName(projectPath, name).c_str());
+    if (name.empty())
+        document.remove(key);
+    else
+        document.set(key, projectRelativeFileName(projectPath, name).c_str());
     std::snprintf(key, sizeof(key), "%s#gainDb", element);
     setReadableFloat(document, key, gainToDb(gain), 6, 0.0f);
     std::snprintf(key, sizeof(key), "%s#fadeMs", element);

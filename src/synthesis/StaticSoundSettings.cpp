@@ -7,6 +7,8 @@
 StaticSoundSettings::StaticSoundSettings(bool isStop, bool isAlternative)
     : isStop(isStop), isAlternative(isAlternative)
 {
+    // As a new project shows them: what is never set reads back as it was shown.
+    resetValues();
     resetScratchRecord(m_scratch);
 }
 

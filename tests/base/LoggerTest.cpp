@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,28 @@ TEST(StdOutLogSinkTest, ErrorsGoToStandardErrorTheRestToStandardOutput)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, "one\ntwo\n");
     EXPECT_EQ(err, "three\n");
+}
+
+TEST(FileLogSinkTest, ALogFileThatIsALinkIsNeverWrittenThrough)
+{
+    TempDir dir;
+    const std::string victim = dir.file("victim.txt");
+    writeFileBytes(victim, "precious");
+    ASSERT_EQ(symlink(victim.c_str(), dir.file("log.txt").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("planted.txt").c_str(), dir.file("dangling.txt").c_str()), 0);
+    for (const char* name : {"log.txt", "dangling.txt"})
+    {
+        FileLogSink sink(dir.file(name));
+        sink.log("line\n", 5);
+        sink.log("more\n", 5);
+        EXPECT_FALSE(sink.clear());
+    }
+    EXPECT_EQ(readFileBytes(victim), "precious") << "the link's target is neither truncated nor appended to";
+    EXPECT_FALSE(pathExists(dir.file("planted.txt")));
+
+    FileLogSink plain(dir.file("plain.txt"));
+    plain.log("line\n", 5);
+    EXPECT_EQ(readFileBytes(dir.file("plain.txt")), "line\r\n");
 }
 
 // Messages written through a file sink, and the bytes expected in the file.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,6 +116,41 @@ TEST(PlatformFileSystemTest, SameFileSeesThroughLinksAndSpellings)
     EXPECT_TRUE(platformSameFile(car.c_str(), (dir.path() + "\\car.kvt").c_str()));
     EXPECT_FALSE(platformSameFile(car.c_str(), dir.file("other.kvt").c_str()));
     EXPECT_FALSE(platformSameFile(car.c_str(), dir.file("missing.kvt").c_str()));
+}
+
+TEST(PlatformFileSystemTest, LinksAndIdentityOfAFile)
+{
+    TempDir dir;
+    writeFileBytes(dir.file("car.kvtp"), "first");
+    ASSERT_EQ(symlink("car.kvtp", dir.file("link.kvtp").c_str()), 0);
+    ASSERT_EQ(symlink("missing.kvtp", dir.file("dangling.kvtp").c_str()), 0);
+    EXPECT_TRUE(platformIsLink(dir.file("link.kvtp").c_str()));
+    EXPECT_TRUE(platformIsLink(dir.file("dangling.kvtp").c_str()));
+    EXPECT_FALSE(platformIsLink(dir.file("car.kvtp").c_str()));
+    EXPECT_FALSE(platformIsLink(dir.file("missing.kvtp").c_str()));
+
+    PlatformFileIdentity first;
+    ASSERT_TRUE(platformFileIdentity(dir.file("car.kvtp").c_str(), &first));
+    PlatformFileIdentity again;
+    ASSERT_TRUE(platformFileIdentity(dir.file("link.kvtp").c_str(), &again));
+    EXPECT_EQ(first, again) << "the same file through its link";
+    EXPECT_EQ(first.size, 5u);
+
+    // Same size, another time; then another file in its place.
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, dir.file("car.kvtp").c_str(), times, 0), 0);
+    PlatformFileIdentity touched;
+    ASSERT_TRUE(platformFileIdentity(dir.file("car.kvtp").c_str(), &touched));
+    EXPECT_NE(touched, first);
+    writeFileBytes(dir.file("other.kvtp"), "first");
+    std::filesystem::rename(dir.file("other.kvtp"), dir.file("car.kvtp"));
+    PlatformFileIdentity replaced;
+    ASSERT_TRUE(platformFileIdentity(dir.file("car.kvtp").c_str(), &replaced));
+    EXPECT_NE(replaced.inode, first.inode);
+
+    PlatformFileIdentity none;
+    EXPECT_FALSE(platformFileIdentity(dir.file("dangling.kvtp").c_str(), &none));
+    EXPECT_FALSE(platformFileIdentity(dir.path().c_str(), &none));
 }
 
 TEST(PlatformFoldersTest, ExecutablePathNamesThisProgram)

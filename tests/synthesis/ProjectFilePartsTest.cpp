@@ -136,7 +136,36 @@ TEST_F(ProjectFilePartsTest, LoadPointsAreReadSortedAndCompleted)
     ASSERT_EQ(bare.bands.size(), 2u);
     EXPECT_EQ(bare.bands[1].quality, 3.0f);
     EXPECT_EQ(bare.bands[1].gain, 0.0f);
-    EXPECT_TRUE(settings.loadPoints[1].bands.empty()) << "the added point at load 0";
+    // The added points at 0 and 1 share the bands, flat, as the runtime reader gives them.
+    for (size_t added : {size_t(1), size_t(3)})
+    {
+        const LoadPoint& point = settings.loadPoints[added];
+        ASSERT_EQ(point.bands.size(), 2u) << "added point " << added;
+        EXPECT_EQ(point.bands[0].frequency, 100.25f);
+        EXPECT_EQ(point.bands[0].quality, 0.7f);
+        EXPECT_EQ(point.bands[1].frequency, 8000.0f);
+        EXPECT_EQ(point.bands[0].gain, 0.0f);
+        EXPECT_EQ(point.bands[1].gain, 0.0f);
+    }
+}
+
+TEST_F(ProjectFilePartsTest, AProjectWithoutAPointAtLoadZeroPlaysTheEqualizerItExports)
+{
+    // One +12 dB band at load 0.5 and no point at load 0.
+    parse(loadSection("", "<loadPoints><loadPoint load=\"0.5\" wet=\"1\"><equalizer><band gainDb=\"12\"/>"
+                          "</equalizer></loadPoint></loadPoints>"));
+    LoadSimulationSettings settings(true);
+    ASSERT_TRUE(settings.loadKvtp(projectPath(), document));
+    ASSERT_EQ(settings.loadPoints.front().load, 0.0f);
+
+    // The processor takes its band count from the first point: every point,
+    // the added ones too, carries the band, flat where nothing was stored.
+    for (const LoadPoint& point : settings.loadPoints)
+    {
+        ASSERT_EQ(point.bands.size(), 1u) << "load " << point.load;
+        EXPECT_EQ(point.bands[0].frequency, 100.0f);
+        EXPECT_EQ(point.bands[0].gain, point.load == 0.5f ? 12.0f : 0.0f) << "load " << point.load;
+    }
 }
 
 TEST_F(ProjectFilePartsTest, InvalidQualityFactorsFallBackWithAMessage)
@@ -453,8 +482,12 @@ TEST_F(ProjectFilePartsTest, StaticSoundReaderResetsTheSoundAndReadsItsValues)
         {"stop without rpm", true, false,
          "<stop filename=\"stop.ogg\" fadeMs=\"10\" useEqualPowerFade=\"maybe\" rpm=\"950\"/>", true,
          dir.file("stop.ogg"), 1.0f, 10, 77, true},
+        // No sound, but the values the designer set.
         {"alternative without file name", false, true, "<startAlternative gainDb=\"-20\" fadeMs=\"5\"/>", true, "",
-         0.5f, 1, 77, true},
+         0.1f, 5, 0, true},
+        // No element: the values a new project shows.
+        {"no start element", false, false, "", true, "", 1.0f, 100, 0, false},
+        {"no stop element", true, false, "", true, "", 1.0f, 300, 0, false},
         {"missing file", false, true, "<startAlternative filename=\"gone.wav\" fadeMs=\"5\"/>", false, "", 1.0f, 5, 0,
          true},
     };
@@ -483,6 +516,42 @@ TEST_F(ProjectFilePartsTest, StaticSoundReaderResetsTheSoundAndReadsItsValues)
                 << log.errors;
             EXPECT_EQ(sound.bytes, 0u);
         }
+    }
+}
+
+TEST_F(ProjectFilePartsTest, StaticSoundValuesWithoutASoundReadBackAsTheyWereSet)
+{
+    for (const bool isStop : {false, true})
+    {
+        SCOPED_TRACE(isStop ? "stop" : "start");
+        StaticSoundSettings fresh(isStop, false);
+        fresh.resetValues();
+        EXPECT_TRUE(fresh.hasDefaultValues());
+
+        // The defaults of a new project: no element, and they read back.
+        parse("<source><start filename=\"x.wav\"/><stop filename=\"x.wav\"/></source>");
+        ASSERT_TRUE(fresh.writeXML(projectPath(), document));
+        EXPECT_FALSE(document.has(isStop ? "korvelSonovar.source.stop" : "korvelSonovar.source.start", nullptr));
+        StaticSoundSettings reread(isStop, false);
+        ASSERT_TRUE(reread.readXML(projectPath(), document));
+        EXPECT_EQ(reread.fadeMs, isStop ? 300 : 100);
+        EXPECT_EQ(reread.rpm, 0);
+
+        // Values set without a sound are kept, without a file name.
+        StaticSoundSettings edited(isStop, false);
+        edited.resetValues();
+        edited.fadeMs = 40;
+        edited.rpm = 1200;
+        edited.gain = 0.5f;
+        edited.useEqualPowerFade = true;
+        ASSERT_TRUE(edited.writeXML(projectPath(), document));
+        StaticSoundSettings back(isStop, false);
+        ASSERT_TRUE(back.readXML(projectPath(), document));
+        EXPECT_EQ(back.name, "");
+        EXPECT_EQ(back.fadeMs, 40);
+        EXPECT_EQ(back.rpm, isStop ? 0 : 1200);
+        EXPECT_NEAR(back.gain, 0.5f, 1e-5f);
+        EXPECT_TRUE(back.useEqualPowerFade);
     }
 }
 

@@ -214,7 +214,7 @@ TEST_F(ProjectFileTest, NewProjectFileIsWrittenByteForByte)
         "        </loops>\n"
         "        <start filename=\"/abs/start.ogg\" gainDb=\"0\" fadeMs=\"150\" useEqualPowerFade=\"true\" "
         "rpm=\"900\"/>\n"
-        "        <stop filename=\"../snd/stop.wav\" gainDb=\"6.0206\" fadeMs=\"0\" useEqualPowerFade=\"false\"/>\n"
+        "        <stop filename=\"../snd/stop.wav\" gainDb=\"6.0206\" fadeMs=\"300\" useEqualPowerFade=\"false\"/>\n"
         "        <rpm fadeMaxTimeMs=\"2500\"/>\n"
         "    </source>\n"
         "    <settings>\n"
@@ -957,7 +957,9 @@ TEST_F(ProjectFileTest, AddedBoundaryLoadPointsLoadAgainAfterSaving)
     ASSERT_TRUE(complete);
     ASSERT_EQ(first.load.loadPoints.size(), 3u);
     EXPECT_EQ(first.load.loadPoints[0].load, 0.0f);
-    EXPECT_TRUE(first.load.loadPoints[0].bands.empty());
+    // The added point shares the bands, flat.
+    ASSERT_EQ(first.load.loadPoints[0].bands.size(), 29u);
+    EXPECT_EQ(first.load.loadPoints[0].bands[5].gain, 0.0f);
     EXPECT_EQ(first.load.loadPoints[1].bands.size(), 29u);
     EXPECT_EQ(first.load.loadPoints[2].load, 1.0f);
 

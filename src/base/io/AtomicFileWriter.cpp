@@ -74,6 +74,9 @@ bool AtomicFileWriter::reportFailure(const char* method)
     case PlatformReplaceFailure::NotRegularFile:
         logger->error("Error: '%s' is not a regular file.\n", path);
         break;
+    case PlatformReplaceFailure::Link:
+        logger->error("Error: '%s' is a link: it is not written through.\n", path);
+        break;
     case PlatformReplaceFailure::CreateTemporary:
         logger->error("Error: AtomicFileWriter::%s: Cannot create a temporary file beside '%s': %s.\n", method, path,
                       reason);

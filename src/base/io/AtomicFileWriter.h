@@ -18,6 +18,9 @@ public:
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
+    // A target that is a link is then refused (logged), not replaced at the link's target.
+    void refuseLinks() { m_replace.setFollowLinks(false); }
+
     // Checks the target's case on disk and whether it may be replaced, then creates the temporary file.
     bool open();
     // False when this or any earlier write failed.

@@ -9,6 +9,8 @@ enum FileOpenMode : int
     FileOpenWrite = 1,      // create, or truncate an existing file
     FileOpenAppend = 2,     // open or create, positioned at the end
     FileOpenCreateNew = 3,  // as write, but fails at once when a file exists
+    FileOpenWriteNoLink = 4,   // as write, refused when the path is a link
+    FileOpenAppendNoLink = 5,  // as append, refused when the path is a link
 };
 
 // An open byte stream with a position. Deleting it closes it.

@@ -65,6 +65,12 @@ bool NativeFile::open(const char* filePath, int mode, bool reportErrors)
     case FileOpenAppend:
         kind = PlatformOpenKind::WriteAppend;
         break;
+    case FileOpenWriteNoLink:
+        kind = PlatformOpenKind::WriteTruncateNoLink;
+        break;
+    case FileOpenAppendNoLink:
+        kind = PlatformOpenKind::WriteAppendNoLink;
+        break;
     default:
         return false;
     }

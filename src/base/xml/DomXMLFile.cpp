@@ -418,13 +418,23 @@ bool loadXmlDocumentFile(const std::string& path, DomXMLFile& document, const ch
     return parsed;
 }
 
-bool saveXmlDocument(tinyxml2::XMLDocument* document, const char* path, const char* callerName)
+std::string printXmlDocument(tinyxml2::XMLDocument* document)
 {
     TinyXMLPrinter printer(false);
     document->Accept(&printer);
-    const std::string& text = printer.output();
+    return printer.output();
+}
 
+bool saveXmlDocument(tinyxml2::XMLDocument* document, const char* path, const char* callerName, bool refuseLinks)
+{
+    return saveXmlText(printXmlDocument(document), path, callerName, refuseLinks);
+}
+
+bool saveXmlText(const std::string& text, const char* path, const char* callerName, bool refuseLinks)
+{
     AtomicFileWriter writer(path);
+    if (refuseLinks)
+        writer.refuseLinks();
     if (!writer.open())
     {
         Logger::instance()->log("Error: %s: No output file %s\n", callerName, path);

@@ -67,4 +67,10 @@ bool loadXmlDocumentFile(const std::string& path, DomXMLFile& document, const ch
 // Prints the document with LF line ends and writes it to path. Writes beside the
 // target, checks every write and the close, then renames over it, so a failed
 // save never leaves a truncated file. Failures are logged with the caller's name.
-bool saveXmlDocument(tinyxml2::XMLDocument* document, const char* path, const char* callerName);
+// refuseLinks: a path that is a link is refused rather than written through.
+// printXmlDocument gives the text that saveXmlDocument writes; saveXmlText writes
+// such a text the same way.
+std::string printXmlDocument(tinyxml2::XMLDocument* document);
+bool saveXmlText(const std::string& text, const char* path, const char* callerName, bool refuseLinks = false);
+bool saveXmlDocument(tinyxml2::XMLDocument* document, const char* path, const char* callerName,
+                     bool refuseLinks = false);

@@ -1,6 +1,7 @@
 #include "base/io/AtomicFileWriter.h"
 
 #include "base/io/IoTestHelpers.h"
+#include "support/CapturedLog.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
@@ -246,6 +247,39 @@ TEST_F(AtomicFileWriterTest, ALinkIsFollowedAndStaysALink)
     ASSERT_TRUE(save(dir.file("dangling.kvt"), "created"));
     EXPECT_TRUE(fs::is_symlink(dir.file("dangling.kvt")));
     EXPECT_EQ(readFileBytes(dir.file("real/new.kvt")), "created");
+}
+
+TEST_F(AtomicFileWriterTest, AWriterThatRefusesLinksWritesNothingThroughOne)
+{
+    fs::create_directory(dir.file("elsewhere"));
+    const std::string victim = dir.file("elsewhere/victim.txt");
+    writeFileBytes(victim, "victim");
+    fs::create_symlink(victim, dir.file("link.kvtp"));
+    fs::create_symlink("elsewhere/planted.txt", dir.file("dangling.kvtp"));
+
+    for (const char* link : {"link.kvtp", "dangling.kvtp"})
+    {
+        SCOPED_TRACE(link);
+        CapturedLog log;
+        AtomicFileWriter writer(dir.file(link));
+        writer.refuseLinks();
+        EXPECT_FALSE(writer.open());
+        EXPECT_FALSE(writer.commit());
+        EXPECT_TRUE(fs::is_symlink(dir.file(link)));
+        EXPECT_NE(log.errors.find("Error: '" + dir.file(link) + "' is a link: it is not written through.\n"),
+                  std::string::npos)
+            << log.errors;
+    }
+    EXPECT_EQ(readFileBytes(victim), "victim");
+    EXPECT_FALSE(pathExists(dir.file("elsewhere/planted.txt")));
+    EXPECT_EQ(namesIn(dir.file("elsewhere")), std::vector<std::string>{"victim.txt"});
+
+    // A plain file is still replaced.
+    writeFileBytes(dir.file("plain.kvtp"), "old");
+    AtomicFileWriter writer(dir.file("plain.kvtp"));
+    writer.refuseLinks();
+    ASSERT_TRUE(writer.open() && writer.write("new", 3) && writer.commit());
+    EXPECT_EQ(readFileBytes(dir.file("plain.kvtp")), "new");
 }
 
 TEST_F(AtomicFileWriterTest, ATargetNameNearTheLimitStillSaves)

@@ -41,7 +41,10 @@ TEST(NativeFileTest, OpenModes)
         {FileOpenAppend, false, true, "XY"},
         {FileOpenCreateNew, true, false, "1234"},
         {FileOpenCreateNew, false, true, "XY"},
-        {4, true, false, "1234"},
+        {FileOpenWriteNoLink, true, true, "XY"},
+        {FileOpenAppendNoLink, true, true, "1234XY"},
+        {FileOpenAppendNoLink, false, true, "XY"},
+        {6, true, false, "1234"},
         {-1, false, false, "<missing>"},
     };
     for (const Case& c : cases)

@@ -34,3 +34,14 @@ std::string showFileDialog(IUserPrompts& prompts, wxWindow* frame, const wxStrin
     normalizeSlashes(result);
     return result;
 }
+
+std::string withDefaultExtension(const std::string& path, const char* extension)
+{
+    if (path.empty() || path.back() == '/')
+        return path;
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (path.find('.', nameStart) != std::string::npos)
+        return path;
+    return path + extension;
+}

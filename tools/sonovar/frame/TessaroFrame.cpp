@@ -118,6 +118,9 @@ TessaroFrame::TessaroFrame(const char* projectPath, const char* /*title*/, const
     const std::string& userFolder = m_userFolder;
     m_fileLogSink.reset(new FileLogSink(userFolder + "sonovarTool_log.txt"));
     Logger::instance()->addSink(m_fileLogSink.get());
+    if (platformIsLink((userFolder + "sonovarTool_log.txt").c_str()))
+        Logger::instance()->warning("Warning: The log file '%ssonovarTool_log.txt' is a link: it is not written.\n",
+                                    userFolder.c_str());
     Logger::instance()->log("[%s]\n", m_title.c_str());
     Logger::instance()->log("Log folder: %s\n", userFolder.c_str());
 
@@ -295,11 +298,17 @@ void TessaroFrame::resetAll()
 
 void TessaroFrame::onQuit(wxCommandEvent&)
 {
-    Close(true);
+    // Not forced: the question about unsaved changes may cancel it.
+    Close(false);
 }
 
 void TessaroFrame::onClose(wxCloseEvent& event)
 {
+    if (!mayAbandonProject(event.CanVeto()) && event.CanVeto())
+    {
+        event.Veto();
+        return;
+    }
     m_playPanel->stop();
     resetAll();
     // The configuration file's folder may not exist yet on a fresh account;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sonovar/frame/Timer.h"
+#include "platform/PlatformFileSystem.h"
 #include "sonovar/frame/logic/ProjectCopy.h"
 #include "sonovar/update/UpdateCheckOptions.h"
 
@@ -94,8 +95,19 @@ public:
     bool applySourceParameters(int rampType);
     // True while a project command runs: the auto-save tick then waits.
     bool isProjectCommandRunning() const { return m_projectCommandDepth > 0; }
-    // True after a load that left parts out: only an explicit save writes the file again.
+    // True after a load that left parts out, or once the file was changed by
+    // another program: only an explicit save writes the file again.
     bool isAutoSaveHeld() const { return m_autoSaveHeld; }
+    // Whether what a save would write differs from the project file (or, for an
+    // untitled project, whether it holds any recording).
+    bool hasUnsavedChanges();
+    // Before changes would be lost (close, New, Open, Import): saved as the
+    // auto-save would when it is on, otherwise the designer chooses Save, Don't
+    // Save or Cancel (asked only when canCancel). False: keep the project.
+    bool mayAbandonProject(bool canCancel = true);
+    // Whether the project file is no longer the one last loaded or saved
+    // (another file, another size or time, or gone).
+    bool diskStateChanged() const;
 
     // Empties the whole model and every panel; the mode stays.
     void resetAll();
@@ -221,6 +233,19 @@ private:
     bool saveProject(bool explicitSave);
     // Asks for a project path and saves there; a cancelled dialog changes nothing.
     bool saveProjectAs();
+    // The view's points into the edited ramp and the grain filters updated, as before a save.
+    void prepareSave();
+    bool hasProjectContent() const;
+    // The project file's identity as now on disk, after a load or a save.
+    void rememberDiskState();
+    // The auto-save stops for a file another program changed; said once.
+    void holdAutoSaveForDiskChange();
+    // True unless the file was changed on disk (not removed) and the designer
+    // does not want it replaced.
+    bool mayReplaceChangedFile();
+    // A save path with ".kvtp" or ".kvt" added when it has no extension; empty
+    // when the completed name exists and the designer does not replace it.
+    std::string completeSavePath(const std::string& path, const char* extension);
     // The frame's set into project as a save writes it: auditions left out.
     void fillProject(ProjectData& project);
     ProjectModel projectModel() const;
@@ -321,6 +346,11 @@ private:
     // Project commands under way (a command may run another: export saves).
     int m_projectCommandDepth = 0;
     bool m_autoSaveHeld = false;
+    // The project file as last loaded or saved.
+    std::string m_diskPath;
+    PlatformFileIdentity m_diskIdentity;
+    bool m_hasDiskIdentity = false;
+    bool m_diskChangeReported = false;
 
     friend class ProjectCommandScope;
 

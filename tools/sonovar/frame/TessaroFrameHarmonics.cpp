@@ -221,6 +221,12 @@ void TessaroFrame::onDeleteAllPoints(wxCommandEvent&)
     spectrumView->m_feedbackPoints.clear();
     spectrumView->m_autoFilteredGrains.clear();
     spectrumView->m_filteredGrains.clear();
+    // The points go from the edited ramp too: a switch to the other ramp and
+    // back, a save or an extraction would otherwise bring them back.
+    GranularSynthesisSettings* ramp =
+        m_rampType == 0 ? m_accSettings.get() : m_rampType == 1 ? m_decSettings.get() : nullptr;
+    if (ramp != nullptr)
+        ramp->baseFrequencyTags.clear();
     Refresh();
 }
 

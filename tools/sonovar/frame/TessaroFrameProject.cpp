@@ -2,6 +2,7 @@
 
 #include "base/Logger.h"
 #include "base/PathUtil.h"
+#include "base/io/FileUtil.h"
 #include "sonovar/frame/CommandIds.h"
 #include "sonovar/frame/ProjectCommandScope.h"
 #include "sonovar/frame/ProjectFileDialog.h"
@@ -40,10 +41,14 @@ ProjectModel TessaroFrame::projectModel() const
 void TessaroFrame::onNew(wxCommandEvent&)
 {
     ProjectCommandScope command(*this);
+    if (!mayAbandonProject())
+        return;
     // A save dialog: the file comes into being at the first save, and an
     // existing one is replaced only once the user agreed.
-    const std::string path = showFileDialog(m_prompts, this, "Project File", kProjectWildcard,
-                                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT, nullptr);
+    const std::string path =
+        completeSavePath(showFileDialog(m_prompts, this, "Project File", kProjectWildcard,
+                                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, nullptr),
+                         kProjectExtension);
     if (path.empty())
         return;
     resetAll();
@@ -54,6 +59,8 @@ void TessaroFrame::onNew(wxCommandEvent&)
 void TessaroFrame::onOpen(wxCommandEvent&)
 {
     ProjectCommandScope command(*this);
+    if (!mayAbandonProject())
+        return;
     const std::string path = showFileDialog(m_prompts, this, "Open Project File", kProjectWildcard,
                                             wxFD_OPEN | wxFD_FILE_MUST_EXIST, nullptr);
     if (path.empty())
@@ -74,6 +81,8 @@ void TessaroFrame::onOpen(wxCommandEvent&)
 void TessaroFrame::onSelectRecentFiles(wxCommandEvent& event)
 {
     ProjectCommandScope command(*this);
+    if (!mayAbandonProject())
+        return;
     const size_t index = static_cast<size_t>(event.GetId() - CommandId::FirstRecentFile);
     std::string file;
     bool loaded = false;
@@ -123,6 +132,7 @@ bool TessaroFrame::loadProject(const std::string& path)
     project.reset();
     applySettingsToPanels();
     setProjectPath(canonical);
+    rememberDiskState();
 
     // A save would drop what was not read: only the designer's own Save may.
     m_autoSaveHeld = !complete;
@@ -150,8 +160,10 @@ void TessaroFrame::onSaveAs(wxCommandEvent&)
 bool TessaroFrame::saveProjectAs()
 {
     ProjectCommandScope command(*this);
-    const std::string path = showFileDialog(m_prompts, this, "Project File", kProjectWildcard,
-                                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT, nullptr);
+    const std::string path =
+        completeSavePath(showFileDialog(m_prompts, this, "Project File", kProjectWildcard,
+                                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT, nullptr),
+                         kProjectExtension);
     // Cancelled: the project keeps its path (and its auto-save).
     if (!setProjectPath(path))
         return false;
@@ -175,16 +187,16 @@ bool TessaroFrame::saveProject(bool explicitSave)
     std::string canonical;
     canonicalizePath(m_projectPath, canonical);
     setProjectPath(canonical);
+    // Another program's change is replaced only when the designer agrees.
+    if (explicitSave && !mayReplaceChangedFile())
+        return false;
 
-    loadBaseFrequenciesFromSpectrumView(m_rampType);
-    for (GranularSynthesisSettings* ramp : {m_accSettings.get(), m_decSettings.get()})
-    {
-        if (!ramp->filterGrains.empty())
-            ramp->updateFilterGrains();
-    }
+    prepareSave();
     std::unique_ptr<ProjectData> project(new ProjectData());
     fillProject(*project);
     const bool saved = writeKVTP(m_projectPath, *project);
+    if (saved)
+        rememberDiskState();
     Logger::instance()->log("Saving... '%s' %s\n", m_projectPath.c_str(), saved ? "OK" : "Error");
     if (explicitSave)
     {
@@ -195,4 +207,16 @@ bool TessaroFrame::saveProject(bool explicitSave)
                                   "Warning", wxOK | wxICON_EXCLAMATION, nullptr);
     }
     return saved;
+}
+
+std::string TessaroFrame::completeSavePath(const std::string& path, const char* extension)
+{
+    const std::string completed = withDefaultExtension(path, extension);
+    if (completed == path || !isFile(completed.c_str()))
+        return completed;
+    // The dialog asked about the name as typed, not about this one.
+    const int answer =
+        m_prompts.askQuestion(wxString::FromUTF8("File already exists\n\nDo you want to overwrite?\n\n" + completed),
+                              "Overwrite", wxYES_NO, this);
+    return answer == wxID_YES ? completed : std::string();
 }

@@ -3,6 +3,7 @@
 #include "base/Logger.h"
 #include "base/PathUtil.h"
 #include "base/io/FileUtil.h"
+#include "platform/PlatformFileSystem.h"
 #include "sonovar/frame/ProjectCommandScope.h"
 #include "sonovar/frame/ProjectFileDialog.h"
 #include "sonovar/frame/logic/ImportFileNames.h"
@@ -45,8 +46,10 @@ void TessaroFrame::onExportForRuntime(wxCommandEvent&)
         std::unique_ptr<ProjectData> project(new ProjectData());
         fillProject(*project);
         const std::string proposed = makeDefaultRuntimePath(m_projectPath);
-        const std::string path = showFileDialog(m_prompts, this, "Runtime Data Location", kRuntimeWildcard,
-                                                wxFD_SAVE | wxFD_OVERWRITE_PROMPT, nullptr, proposed.c_str());
+        const std::string path =
+            completeSavePath(showFileDialog(m_prompts, this, "Runtime Data Location", kRuntimeWildcard,
+                                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT, nullptr, proposed.c_str()),
+                             kRuntimeExtension);
         bool exported = false;
         if (!path.empty())
         {
@@ -56,7 +59,9 @@ void TessaroFrame::onExportForRuntime(wxCommandEvent&)
         if (exported)
         {
             text = "\nKVT Version = " + std::to_string(KvtVersion) + "\nExport for runtime to: " + path;
-            writeRuntimePath(m_projectPath, path);
+            // Our own change to the project file: not another program's.
+            if (writeRuntimePath(m_projectPath, path))
+                rememberDiskState();
         }
     }
     m_prompts.showMessage(wxString::FromUTF8(text), "Info", wxOK | wxICON_EXCLAMATION, nullptr);
@@ -67,6 +72,8 @@ void TessaroFrame::onExportForRuntime(wxCommandEvent&)
 void TessaroFrame::onImportRuntimeData(wxCommandEvent&)
 {
     ProjectCommandScope command(*this);
+    if (!mayAbandonProject())
+        return;
     const std::string path = showFileDialog(m_prompts, this, "Runtime Data Location", kRuntimeWildcard,
                                             wxFD_OPEN | wxFD_FILE_MUST_EXIST, nullptr);
     if (path.empty())
@@ -81,8 +88,17 @@ void TessaroFrame::onImportRuntimeData(wxCommandEvent&)
     std::string failure;
     {
         wxBusyCursor busy;
+        std::string folderPath = soundFolder;
+        folderPath.pop_back();
         if (!importRuntimeData(path, *runtime))
             failure = path + "\nError importing file. \nSee Log for details.";
+        else if (platformIsLink(folderPath.c_str()))
+        {
+            Logger::instance()->error("Error: TessaroFrame::onImportRuntimeData: '%s' is a link: nothing is "
+                                      "written through it.\n",
+                                      folderPath.c_str());
+            failure = soundFolder + "\nThe folder of the imported sounds is a link: nothing is written through it.";
+        }
         else if (getPathType(soundFolder.c_str()) != 2 && !createDirectory(soundFolder.c_str()))
         {
             Logger::instance()->error("Error: TessaroFrame::onImportRuntimeData: Cannot create folder '%s'\n",
@@ -118,15 +134,39 @@ void TessaroFrame::onImportRuntimeData(wxCommandEvent&)
     });
     applySettingsToPanels();
 
-    // A new project, whole: saved now and by the auto-save from here on.
-    setProjectPath(soundFolder + name + ".kvtp");
-    m_autoSaveHeld = false;
+    // A new project, whole: saved now and by the auto-save from here on. A
+    // project file there already is replaced only when the designer agrees;
+    // kept, or a link, it is not written and the imported project stays untitled.
+    const std::string projectPath = soundFolder + name + ".kvtp";
+    bool writeProject = true;
+    if (platformIsLink(projectPath.c_str()))
     {
+        Logger::instance()->error("Error: TessaroFrame::onImportRuntimeData: '%s' is a link: it is not written "
+                                  "through.\n",
+                                  projectPath.c_str());
+        writeProject = false;
+    }
+    else if (isFile(projectPath.c_str()))
+    {
+        writeProject = m_prompts.askQuestion(
+                           wxString::FromUTF8("File already exists\n\nDo you want to overwrite?\n\n" + projectPath),
+                           "Overwrite", wxYES_NO, this) == wxID_YES;
+    }
+    m_autoSaveHeld = false;
+    if (writeProject)
+    {
+        setProjectPath(projectPath);
         wxBusyCursor busy;
         if (saveProject(false))
             files.written.push_back(m_projectPath);
         else
             files.failed.push_back(m_projectPath);
+    }
+    else
+    {
+        m_projectPath.clear();
+        SetTitle(wxString::FromUTF8(m_title));
+        files.failed.push_back(projectPath);
     }
 
     std::string text = "Project imported in: " + soundFolder;

@@ -24,6 +24,12 @@ void TessaroFrame::TimerFrame::Notify()
     if (!frame->m_preferences->autoSaveEnabled || frame->m_projectPath.empty() || frame->isProjectCommandRunning() ||
         frame->m_autoSaveHeld)
         return;
+    // Another program changed or removed the file: it is not overwritten behind the designer's back.
+    if (frame->diskStateChanged())
+    {
+        frame->holdAutoSaveForDiskChange();
+        return;
+    }
 
     wxBusyCursor busy;
     frame->SetStatusText(wxGetTranslation("Auto-Saving..."), 1);

@@ -1,7 +1,10 @@
 #include "sonovar/panels/Preferences.h"
 
 #include "base/Logger.h"
+#include "base/io/AtomicFileWriter.h"
+#include "base/io/FileUtil.h"
 #include "base/xml/DomXMLFile.h"
+#include "platform/PlatformFileSystem.h"
 
 #include <tinyxml2.h>
 
@@ -23,6 +26,23 @@ bool hasPreferencesRoot(DomXMLFile& document)
     return root != nullptr && strcasecmp(root->Name(), kRootName) == 0;
 }
 
+// Copies the file at path, as it is, to copyPath; false (logged) when it could not be kept.
+bool keepCopy(const std::string& path, const std::string& copyPath)
+{
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    if (!readWholeFile(path.c_str(), data, size))
+    {
+        Logger::instance()->error("Error: %s: Cannot read '%s' to keep a copy.\n", kWriterName, path.c_str());
+        return false;
+    }
+    AtomicFileWriter copy(copyPath);
+    copy.refuseLinks();
+    const bool kept = copy.open() && copy.write(data, size) && copy.commit();
+    delete[] data;
+    return kept;
+}
+
 bool readEnable(DomXMLFile& document, const char* key)
 {
     const char* text = document.get(key, false);
@@ -30,12 +50,15 @@ bool readEnable(DomXMLFile& document, const char* key)
 }
 
 // A stored interval in whole milliseconds. Nothing at or below 0 ms (which
-// would save without pause) and nothing that overflows the timer's int.
+// would save without pause), nothing below a second (a save with its sync
+// many times a second) and nothing that overflows the timer's int.
 int boundedAutoSaveMs(double stored)
 {
     const double whole = std::trunc(stored);
     if (!(whole > 0.0))
         return Preferences::kDefaultAutoSaveMs;
+    if (whole < Preferences::kMinAutoSaveMs)
+        return Preferences::kMinAutoSaveMs;
     if (whole > Preferences::kMaxAutoSaveMs)
         return Preferences::kMaxAutoSaveMs;
     return static_cast<int>(whole);
@@ -70,6 +93,13 @@ bool Preferences::exportSettings(const std::string& path) const
         return false;
     }
 
+    if (platformIsLink(path.c_str()))
+    {
+        Logger::instance()->error("Error: %s: '%s' is a link: it is not written through.\n", kWriterName,
+                                  path.c_str());
+        return false;
+    }
+
     // Updating the existing document keeps whatever this writer does not know.
     // A document with another root would take none of the values and the save
     // would still report success: it is replaced like a broken one.
@@ -77,6 +107,20 @@ bool Preferences::exportSettings(const std::string& path) const
     bool fileRead = false;
     const bool updateInPlace =
         loadXmlDocumentFile(path, document, "KVTP data", fileRead) && hasPreferencesRoot(document);
+    // A file there that is not our document is kept before it is replaced.
+    if (!updateInPlace && fileRead)
+    {
+        const std::string copyPath = path + kUnreadableCopySuffix;
+        if (!keepCopy(path, copyPath))
+        {
+            Logger::instance()->error("Error: %s: '%s' is not a preferences file and could not be kept: it is "
+                                      "not replaced.\n",
+                                      kWriterName, path.c_str());
+            return false;
+        }
+        Logger::instance()->warning("Warning: %s: '%s' could not be read; it was kept as '%s'.\n", kWriterName,
+                                    path.c_str(), copyPath.c_str());
+    }
     if (!updateInPlace && !document.create(kRootName))
     {
         Logger::instance()->error("Error: %s: Cannot create XML.\n", kWriterName);
@@ -86,7 +130,8 @@ bool Preferences::exportSettings(const std::string& path) const
     document.setBool(kAutoSaveEnableKey, autoSaveEnabled);
     document.setFloat(kAutoSaveTimeKey, static_cast<float>(autoSaveMs), 2);
     document.setBool(kUpdateEnableKey, updateNotificationEnabled);
-    return saveXmlDocument(document.getDocument(), path.c_str(), kWriterName);
+    // The file lives in the user folder: a link planted there is not written through.
+    return saveXmlDocument(document.getDocument(), path.c_str(), kWriterName, true);
 }
 
 int Preferences::autoSaveMsFromSeconds(long seconds)

@@ -9,6 +9,11 @@ class Preferences
 {
 public:
     static constexpr int kDefaultAutoSaveMs = 60000;
+    // Appended to the file's name for the copy of a file that did not read as
+    // preferences, kept before a save replaces it.
+    static constexpr const char* kUnreadableCopySuffix = ".unreadable";
+    // The shortest interval: a whole second, as the dialog's seconds give.
+    static constexpr int kMinAutoSaveMs = 1000;
     // The longest interval whose milliseconds still fit an int after the
     // auto-save timer's float has rounded them (2147483 s).
     static constexpr int kMaxAutoSaveSeconds = 2147483;
@@ -18,8 +23,9 @@ public:
     // far stay. A missing enable value reads as false, not as the default.
     bool loadPreferences(const std::string& path);
     // Updates the file in place (keeping what this writer does not know), or
-    // writes a new document when it is missing or broken. The file is
-    // replaced whole, never left truncated.
+    // writes a new document when it is missing or broken; a broken one is
+    // first kept beside it (kUnreadableCopySuffix). The file is replaced
+    // whole, never left truncated, and never written through a link.
     bool exportSettings(const std::string& path) const;
 
     // The interval of a typed whole number of seconds: 0 or less means 60 s,

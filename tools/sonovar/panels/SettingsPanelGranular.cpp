@@ -146,6 +146,10 @@ void SettingsPanelGranular::onSelectAccRampFile(wxFileDirPickerEvent&)
     }
     if (path == row.currentFile)
         return;
+    // The view's points belong to the ramp shown; when another ramp's file is
+    // chosen, they go to their ramp before the view switches.
+    if (m_frame != nullptr && m_rampType != kAcc)
+        m_frame->loadBaseFrequenciesFromSpectrumView(m_rampType);
     if (setSoundFile(path, row))
     {
         m_fileJustLoaded = true;
@@ -171,6 +175,10 @@ void SettingsPanelGranular::onSelectDecRampFile(wxFileDirPickerEvent&)
     }
     if (path == row.currentFile)
         return;
+    // The view's points belong to the ramp shown; when another ramp's file is
+    // chosen, they go to their ramp before the view switches.
+    if (m_frame != nullptr && m_rampType != kDec)
+        m_frame->loadBaseFrequenciesFromSpectrumView(m_rampType);
     if (setSoundFile(path, row))
     {
         m_fileJustLoaded = true;

@@ -414,5 +414,11 @@ void StartStopPanel::reset()
         section.infoText->Clear();
         clearSound(section);
     }
-    m_sections[kStop].record->fadeMs = integerOfText(textOf(m_sections[kStop].fadeText));
+    // The records hold what the sections show: a save writes what the designer saw.
+    for (Section& section : m_sections)
+    {
+        section.record->fadeMs = integerOfText(textOf(section.fadeText));
+        if (section.rpmText != nullptr)
+            section.record->rpm = 0;
+    }
 }

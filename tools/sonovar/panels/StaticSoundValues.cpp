@@ -14,7 +14,8 @@ uint32_t fadeFittedToSound(uint32_t ms, bool hasFile, uint32_t numSamples)
 
 int32_t startRpmInRange(int32_t rpm, int32_t min, int32_t max, bool& outOfRange)
 {
-    outOfRange = min > 0 && max > 0 && (rpm < min || rpm > max);
+    // 0 is a start RPM not set yet (no sound chosen): kept, so that it reads back as saved.
+    outOfRange = rpm != 0 && min > 0 && max > 0 && (rpm < min || rpm > max);
     return outOfRange ? min : rpm;
 }
 

@@ -41,6 +41,9 @@ public:
     // A message with the buttons of style (wxYES_NO, with wxCANCEL, or wxOK |
     // wxCANCEL); the button's id: wxID_YES, wxID_NO, wxID_OK or wxID_CANCEL.
     virtual int askQuestion(const wxString& text, const wxString& caption, long style, wxWindow* parent) = 0;
+    // Whether to save changes before they would be lost: the buttons "Save",
+    // "Don't Save" and "Cancel"; wxID_YES, wxID_NO or wxID_CANCEL.
+    virtual int askSaveChanges(const wxString& text, const wxString& caption, wxWindow* parent) = 0;
     // False when the user cancels; value holds the typed text otherwise.
     virtual bool askText(const wxString& message, const wxString& caption, const wxString& defaultValue,
                          wxString& value, wxWindow* parent) = 0;

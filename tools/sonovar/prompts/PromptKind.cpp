@@ -24,6 +24,8 @@ const char* promptKindName(PromptKind kind)
         return "dialog";
     case PromptKind::UpdateNotice:
         return "update notice";
+    case PromptKind::SaveChanges:
+        return "Save/Don't Save/Cancel question";
     }
     return "prompt";
 }

@@ -12,6 +12,7 @@ enum class PromptKind
     ContextMenu,
     Dialog,
     UpdateNotice,
+    SaveChanges,
 };
 
 // A short name for messages.

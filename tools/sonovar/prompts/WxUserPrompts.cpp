@@ -41,6 +41,14 @@ int WxUserPrompts::askQuestion(const wxString& text, const wxString& caption, lo
     return dialog.ShowModal();
 }
 
+int WxUserPrompts::askSaveChanges(const wxString& text, const wxString& caption, wxWindow* parent)
+{
+    wxMessageDialog dialog(parent, text, caption, wxYES_NO | wxCANCEL | wxICON_QUESTION);
+    dialog.SetYesNoCancelLabels(wxMessageDialog::ButtonLabel(wxID_SAVE), "Do&n't Save",
+                                wxMessageDialog::ButtonLabel(wxID_CANCEL));
+    return dialog.ShowModal();
+}
+
 bool WxUserPrompts::askText(const wxString& message, const wxString& caption, const wxString& defaultValue,
                             wxString& value, wxWindow* parent)
 {

@@ -83,8 +83,53 @@ TEST_F(GranularRampTest, ADecelerationFileSelectsDecelerationAndShowsThatRamp)
     EXPECT_EQ(grainViews->m_grainWaveView->m_rampType, 1);
     EXPECT_EQ(grainViews->m_grainSpectrumView->m_rampType, 1);
     EXPECT_EQ(spectrum->m_sampleCount, 2 * 44100) << "the deceleration ramp is shown";
-    EXPECT_TRUE(acc->baseFrequencyTags.empty()) << "a new file takes no points into any ramp";
-    EXPECT_TRUE(dec->baseFrequencyTags.empty());
+    ASSERT_EQ(acc->baseFrequencyTags.size(), 1u) << "the points go with the ramp that was shown";
+    EXPECT_EQ(acc->baseFrequencyTags.at(30000), 100.0f);
+    EXPECT_TRUE(dec->baseFrequencyTags.empty()) << "the new recording starts without points";
+}
+
+TEST_F(GranularRampTest, PointsStayWithTheirRampWhateverFileIsChosenNext)
+{
+    choose(kAcc, accPath);
+    for (int i = 0; i < 7; ++i)
+        spectrum->m_points->points[100.0f].push_back(PointPos{10000.0 + 15000.0 * i, 37.0});
+    choose(kDec, decPath);
+    EXPECT_EQ(points->pointCount(), 0u) << "the deceleration ramp has no points yet";
+    spectrum->m_points->points[90.0f].push_back(PointPos{20000.0, 33.0});
+
+    chooseRadio(kAcc);
+    EXPECT_EQ(points->pointCount(), 7u) << "the acceleration ramp's points are back";
+    EXPECT_EQ(acc->baseFrequencyTags.size(), 7u);
+    ASSERT_EQ(dec->baseFrequencyTags.size(), 1u);
+
+    // Another acceleration recording replaces that ramp and its points; the
+    // deceleration ramp keeps its own.
+    const std::string otherAcc = folders->file("acc2.wav");
+    writeRampWav(otherAcc, harmonicChirp(2.5, 60.0, 110.0));
+    choose(kAcc, otherAcc);
+    chooseRadio(kDec);
+    EXPECT_EQ(points->pointCount(), 1u);
+}
+
+TEST_F(GranularRampTest, DeletedPointsDoNotComeBack)
+{
+    choose(kAcc, accPath);
+    choose(kDec, decPath);
+    chooseRadio(kAcc);
+    spectrum->m_points->points[100.0f].push_back(PointPos{30000.0, 37.0});
+    spectrum->m_points->points[100.0f].push_back(PointPos{60000.0, 38.0});
+    chooseRadio(kDec);
+    chooseRadio(kAcc);
+    ASSERT_EQ(points->pointCount(), 2u);
+
+    prompts.answerQuestion(PromptKind::YesNoCancel, wxID_YES);
+    sendCommand(CommandId::DeleteAllPoints);
+    EXPECT_EQ(points->pointCount(), 0u);
+    EXPECT_TRUE(acc->baseFrequencyTags.empty()) << "deleted from the ramp too";
+    chooseRadio(kDec);
+    chooseRadio(kAcc);
+    EXPECT_EQ(points->pointCount(), 0u) << "switching ramps brings nothing back";
+    EXPECT_TRUE(acc->baseFrequencyTags.empty());
 }
 
 TEST_F(GranularRampTest, TheRadiosSwitchRampsTakingTheViewsPointsIntoTheRampLeft)

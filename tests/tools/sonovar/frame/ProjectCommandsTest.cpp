@@ -369,6 +369,8 @@ TEST_F(ProjectCommandsTest, ImportWritesTheSoundsAndANewProjectBesideTheRuntimeF
     });
     for (int i = 0; i < 3; ++i)
         prompts.answerQuestion(PromptKind::YesNo, wxID_NO);
+    // The project file is asked about too.
+    prompts.answerQuestion(PromptKind::YesNo, wxID_YES);
     prompts.acknowledgeMessage();
     sendCommand(CommandId::ImportRuntimeData);
     EXPECT_EQ(bytesAfterTick, projectBytes);
@@ -377,8 +379,11 @@ TEST_F(ProjectCommandsTest, ImportWritesTheSoundsAndANewProjectBesideTheRuntimeF
     EXPECT_EQ(record(3).parent, frame);
     EXPECT_EQ(record(3).text.utf8_string(),
               "File already exists\n\nDo you want to overwrite?\n\n" + sounds + "car_start.ogg");
-    EXPECT_EQ(record(7).text.utf8_string(), "Project imported in: " + sounds + "\n" + project)
+    EXPECT_EQ(record(7).text.utf8_string(), "File already exists\n\nDo you want to overwrite?\n\n" + project);
+    EXPECT_EQ(record(8).text.utf8_string(), "Project imported in: " + sounds + "\n" + project)
         << "only the project is written again";
+    EXPECT_EQ(frame->getStartSound()->name, sounds + "car_start.ogg") << "a kept start sound stays in the project";
+    EXPECT_EQ(reload(project)->start.name, sounds + "car_start.ogg");
     EXPECT_EQ(frame->getEngineLoops()->loops[1].name, sounds + "car_3000rpm_engine.wav")
         << "a loop uses the file it kept";
 }

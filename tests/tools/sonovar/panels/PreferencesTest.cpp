@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace
 {
 const std::string kDefaultsFile = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
@@ -68,6 +71,10 @@ TEST_F(PreferencesTest, ReadsTheThreeValues)
         {preferencesText("<autoSave enable=\"true\" timeMs=\"-30000\"/>\n", ""), true, 60000, false},
         {preferencesText("<autoSave enable=\"true\" timeMs=\"0.5\"/>\n", ""), true, 60000, false},
         {preferencesText("<autoSave enable=\"true\" timeMs=\"nan\"/>\n", ""), true, 60000, false},
+        // Below a second: a second, not a save (with its sync) every few milliseconds.
+        {preferencesText("<autoSave enable=\"true\" timeMs=\"1\"/>\n", ""), true, 1000, false},
+        {preferencesText("<autoSave enable=\"true\" timeMs=\"999.9\"/>\n", ""), true, 1000, false},
+        {preferencesText("<autoSave enable=\"true\" timeMs=\"1000\"/>\n", ""), true, 1000, false},
         // Beyond what fits the timer's int: the longest interval.
         {preferencesText("<autoSave enable=\"true\" timeMs=\"1e20\"/>\n", ""), true, Preferences::kMaxAutoSaveMs,
          false},
@@ -97,6 +104,30 @@ TEST_F(PreferencesTest, BrokenFileKeepsTheDefaultsAndTheNextSaveWritesAFreshDocu
 
     ASSERT_TRUE(preferences.exportSettings(path));
     EXPECT_EQ(readFileBytes(path), kDefaultsFile);
+    EXPECT_EQ(readFileBytes(path + ".unreadable"), "<sonovarTool><autoSave enable=\"false\"")
+        << "the file that did not read is kept";
+    EXPECT_NE(log.warned.find("could not be read; it was kept as '" + path + ".unreadable'"), std::string::npos)
+        << log.warned;
+}
+
+TEST_F(PreferencesTest, AFileThatIsALinkIsNeverWrittenThrough)
+{
+    const std::string victim = dir.file("victim.conf");
+    writeFileBytes(victim, "system settings\n");
+    ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
+    CapturedLog log;
+    Preferences preferences;
+    EXPECT_FALSE(preferences.exportSettings(path));
+    EXPECT_EQ(readFileBytes(victim), "system settings\n");
+    EXPECT_FALSE(pathExists(path + ".unreadable"));
+    EXPECT_NE(log.errors.find("'" + path + "' is a link: it is not written through."), std::string::npos)
+        << log.errors;
+
+    // A dangling link creates nothing where it points.
+    std::remove(path.c_str());
+    ASSERT_EQ(symlink(dir.file("planted.xml").c_str(), path.c_str()), 0);
+    EXPECT_FALSE(preferences.exportSettings(path));
+    EXPECT_FALSE(pathExists(dir.file("planted.xml")));
 }
 
 TEST_F(PreferencesTest, SavingUpdatesTheFileInPlace)
@@ -128,6 +159,7 @@ TEST_F(PreferencesTest, AnotherDocumentIsReplacedNotSilentlyKept)
     Preferences preferences;
     ASSERT_TRUE(preferences.exportSettings(path));
     EXPECT_EQ(readFileBytes(path), kDefaultsFile);
+    EXPECT_EQ(readFileBytes(path + ".unreadable"), "<?xml version=\"1.0\"?>\n<other a=\"1\"/>\n");
 }
 
 TEST_F(PreferencesTest, AFailedSaveLeavesTheOldFileWhole)

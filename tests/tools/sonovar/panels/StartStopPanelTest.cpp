@@ -283,10 +283,13 @@ TEST_F(StartStopPanelTest, ResetEmptiesEverySectionAndItsSound)
         EXPECT_EQ(sec.record->name, "");
         EXPECT_EQ(sec.record->numSamples, 0u);
     }
+    // The records hold what the sections show, so a save writes what the designer saw.
     EXPECT_EQ(frame->getStopSound()->fadeMs, 300);
-    // Left as they were: the start sounds' fade, RPM and gain, and the slider.
-    EXPECT_EQ(frame->getStartSound()->fadeMs, 50);
-    EXPECT_EQ(frame->getStartSound()->rpm, 1200);
+    EXPECT_EQ(frame->getStartSound()->fadeMs, 100);
+    EXPECT_EQ(frame->getStartAlternativeSound()->fadeMs, 100);
+    EXPECT_EQ(frame->getStartSound()->rpm, 0);
+    EXPECT_EQ(frame->getStartAlternativeSound()->rpm, 0);
+    // Left as they were, and alike: the gain and its slider.
     EXPECT_NEAR(frame->getStartSound()->gain, 0.708f, 0.001f);
     EXPECT_EQ(section(StartStopPanel::kStart).volumeSlider->GetValue(), -3);
 }

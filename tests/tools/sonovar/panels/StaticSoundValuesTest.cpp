@@ -39,6 +39,7 @@ TEST(StaticSoundValuesTest, AStartRpmOutsideThePlayRangeBecomesItsMinimum)
         {500, 800, 6000, 800, true},    {7000, 800, 6000, 800, true}, {800, 800, 6000, 800, false},
         {6000, 800, 6000, 6000, false}, {500, 0, 0, 500, false},      // no range shown yet
         {500, 800, 0, 500, false},      {-20, 800, 6000, 800, true},
+        {0, 800, 6000, 0, false},  // not set yet: read back as saved
     };
     for (const auto& c : cases)
     {

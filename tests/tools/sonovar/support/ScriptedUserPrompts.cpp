@@ -26,6 +26,7 @@ bool questionHasButton(PromptKind kind, int id)
     case PromptKind::YesNo:
         return id == wxID_YES || id == wxID_NO;
     case PromptKind::YesNoCancel:
+    case PromptKind::SaveChanges:
         return id == wxID_YES || id == wxID_NO || id == wxID_CANCEL;
     case PromptKind::OkCancel:
         return id == wxID_OK || id == wxID_CANCEL;
@@ -97,6 +98,11 @@ void ScriptedUserPrompts::answerQuestion(PromptKind kind, int buttonId, std::fun
     answer.id = buttonId;
     answer.whileAsked = std::move(whileAsked);
     m_answers.push_back(answer);
+}
+
+void ScriptedUserPrompts::answerSaveChanges(int buttonId)
+{
+    answerQuestion(PromptKind::SaveChanges, buttonId);
 }
 
 void ScriptedUserPrompts::answerText(const wxString& value)
@@ -202,6 +208,15 @@ int ScriptedUserPrompts::askQuestion(const wxString& text, const wxString& capti
         return (style & wxCANCEL) != 0 ? wxID_CANCEL : wxID_NO;
     if (answer.whileAsked)
         answer.whileAsked();
+    return answer.id;
+}
+
+int ScriptedUserPrompts::askSaveChanges(const wxString& text, const wxString& caption, wxWindow* parent)
+{
+    Record record(PromptKind::SaveChanges, caption, text, wxYES_NO | wxCANCEL, parent);
+    Answer answer;
+    if (!take(record, answer))
+        return wxID_CANCEL;
     return answer.id;
 }
 

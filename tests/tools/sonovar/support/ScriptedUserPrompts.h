@@ -44,6 +44,8 @@ public:
     // whileAsked, when given, runs while the question is open (as timers do
     // under a modal dialog).
     void answerQuestion(PromptKind kind, int buttonId, std::function<void()> whileAsked = {});
+    // The Save / Don't Save / Cancel question: wxID_YES (Save), wxID_NO or wxID_CANCEL.
+    void answerSaveChanges(int buttonId);
     void answerText(const wxString& value);
     void cancelText();
     // A context menu: the id of the item to choose, or wxID_NONE to dismiss it.
@@ -62,6 +64,7 @@ public:
     bool chooseFiles(const FileDialogRequest& request, std::vector<wxString>& paths, int* filterIndex) override;
     void showMessage(const wxString& text, const wxString& caption, long style, wxWindow* parent) override;
     int askQuestion(const wxString& text, const wxString& caption, long style, wxWindow* parent) override;
+    int askSaveChanges(const wxString& text, const wxString& caption, wxWindow* parent) override;
     bool askText(const wxString& message, const wxString& caption, const wxString& defaultValue, wxString& value,
                  wxWindow* parent) override;
     int chooseFromMenu(wxWindow* window, wxMenu& menu, const wxPoint& position) override;

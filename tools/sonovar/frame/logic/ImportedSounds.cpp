@@ -1,6 +1,8 @@
 #include "sonovar/frame/logic/ImportedSounds.h"
 
+#include "base/Logger.h"
 #include "base/io/FileUtil.h"
+#include "platform/PlatformFileSystem.h"
 #include "sonovar/frame/logic/ImportFileNames.h"
 #include "sonovar/frame/logic/SoundFileWriter.h"
 #include "synthesis/GranularSynthesisSettings.h"
@@ -35,6 +37,16 @@ public:
     // Whether the file may be written: it is new, or the user lets it be replaced.
     bool mayWrite(const std::string& path) const { return !isFile(path.c_str()) || m_mayOverwrite(path); }
 
+    // A link is never written through (it may lead out of the folder): listed as not written.
+    bool refuseLink(const std::string& path)
+    {
+        if (!platformIsLink(path.c_str()))
+            return false;
+        Logger::instance()->error("Error: Import: '%s' is a link: it is not written through.\n", path.c_str());
+        files.failed.push_back(path);
+        return true;
+    }
+
     // Writes and lists the file; false (and listed as failed) when it fails.
     bool write(bool isOgg, const void* data, uint32_t samples, uint32_t bytes, const std::string& path)
     {
@@ -52,7 +64,10 @@ public:
         if (sound == nullptr || !hasSound(*sound))
             return;
         const std::string path = m_names.staticSound(suffix, sound->format == 1);
-        if (mayWrite(path) && write(sound->format == 1, soundData(*sound), sound->numSamples, sound->bytes, path))
+        if (refuseLink(path))
+            return;
+        // A file that is kept is used as it is.
+        if (!mayWrite(path) || write(sound->format == 1, soundData(*sound), sound->numSamples, sound->bytes, path))
             sound->name = path;
     }
 
@@ -73,6 +88,8 @@ public:
                 files.failed.push_back(description);
                 continue;
             }
+            if (refuseLink(path))
+                continue;
             // A file that is kept is used as it is.
             if (!mayWrite(path) || write(loop.format == 1, soundData(loop), loop.numSamples, loop.bytes, path))
                 loop.name = path;
@@ -84,6 +101,8 @@ public:
         if (ramp == nullptr || ramp->samples.empty())
             return;
         const std::string path = m_names.ramp(suffix);
+        if (refuseLink(path))
+            return;
         const uint32_t count = static_cast<uint32_t>(ramp->samples.size());
         // A file that failed holds an older recording, or none: it is not read back.
         if (!mayWrite(path) || write(false, ramp->samples.data(), count, count * 2, path))

@@ -36,9 +36,10 @@ using OverwriteQuestion = std::function<bool(const std::string& path)>;
 // runtime file (ImportFileNames): the start, alternative start and stop sounds,
 // the engine loops, the exhaust loops, then the two ramps, each only when it
 // holds data. A written sound takes the file as its name. An existing file that
-// may not be replaced: a static sound keeps its name, a loop takes the file's
-// name, a ramp reads its recording back from it. A sound whose file fails keeps
-// its name and is listed as failed.
+// may not be replaced is used as it is: a static sound or a loop takes the
+// file's name, a ramp reads its recording back from it. A sound whose file
+// fails, or whose file is a link (never written through), keeps its name and
+// is listed as failed.
 // Then each ramp gets the editor's view of its grains: one base-frequency tag
 // per enabled grain (its start sample -> 44100 / its length, in Hz) when it has
 // grains, and its disabled grains as the filter list.

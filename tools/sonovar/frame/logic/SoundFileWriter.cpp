@@ -64,6 +64,7 @@ bool writeSoundFile(bool isOgg, const void* data, uint32_t sampleCount, uint32_t
     }
 
     AtomicFileWriter file(path);
+    file.refuseLinks();
     bool written = file.open();
     if (written && asIs)
     {

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <unistd.h>
 
 namespace
 {
@@ -169,7 +170,7 @@ TEST_F(ImportedSoundsTest, NoToOverwriteKeepsTheExistingFiles)
     EXPECT_EQ(readFileBytes(folder + "car_start.ogg"), "older start");
     EXPECT_EQ(readFileBytes(folder + "car_1500rpm_engine.wav"), "older loop");
 
-    EXPECT_EQ(start.name, "old s") << "a start sound that was not written keeps its name";
+    EXPECT_EQ(start.name, folder + "car_start.ogg") << "a kept start sound file is used by name, as loops are";
     EXPECT_EQ(engineLoops.loops[0].name, folder + "car_1500rpm_engine.wav") << "a kept loop file is used by name";
     EXPECT_EQ(acceleration.sourceFileName, folder + "car_acc_ramp.wav");
     EXPECT_EQ(acceleration.samples, older) << "a kept ramp file is read back";
@@ -202,6 +203,43 @@ TEST_F(ImportedSoundsTest, WhatCannotBeWrittenIsNamedAndChangesNothing)
     EXPECT_EQ(acceleration.sourceFileName, "");
     EXPECT_EQ(acceleration.samples, accSamples);
     EXPECT_NE(log.errors, "");
+}
+
+TEST_F(ImportedSoundsTest, LinksInTheSoundFolderAreNeverWrittenThrough)
+{
+    const std::string outside = dir.file("outside/");
+    std::filesystem::create_directories(outside);
+    writeFileBytes(outside + "victim.ogg", "victim");
+    // A link to another file, a dangling link, and a link to a folder's file.
+    ASSERT_EQ(symlink((outside + "victim.ogg").c_str(), (folder + "car_start.ogg").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "planted.ogg").c_str(), (folder + "car_stop.ogg").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "planted.wav").c_str(), (folder + "car_1500rpm_engine.wav").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "ramp.wav").c_str(), (folder + "car_acc_ramp.wav").c_str()), 0);
+
+    CapturedLog log;
+    const ImportedFiles files = writeImportedSounds(targets(), folder, "car", answering(true));
+    EXPECT_TRUE(asked.empty()) << "a link is not offered for replacing";
+    EXPECT_EQ(files.failed, (std::vector<std::string>{folder + "car_start.ogg", folder + "car_stop.ogg",
+                                                      folder + "car_1500rpm_engine.wav",
+                                                      folder + "car_acc_ramp.wav"}));
+    EXPECT_EQ(files.written, (std::vector<std::string>{folder + "car_3000rpm_engine.wav",
+                                                       folder + "car_dec_ramp.wav"}));
+    EXPECT_EQ(readFileBytes(outside + "victim.ogg"), "victim");
+    for (const char* planted : {"planted.ogg", "planted.wav", "ramp.wav"})
+        EXPECT_FALSE(pathExists(outside + planted)) << planted;
+    EXPECT_EQ(start.name, "old s") << "a sound that was not written keeps its name";
+    EXPECT_EQ(engineLoops.loops[0].name, "old loop");
+    EXPECT_EQ(acceleration.sourceFileName, "");
+    EXPECT_NE(log.errors.find("Error: Import: '" + folder + "car_start.ogg' is a link: it is not written through."),
+              std::string::npos)
+        << log.errors;
+
+    // The writer itself refuses a link made after the look (a race).
+    std::filesystem::remove(folder + "car_3000rpm_engine.wav");
+    ASSERT_EQ(symlink((outside + "late.wav").c_str(), (folder + "car_3000rpm_engine.wav").c_str()), 0);
+    EXPECT_FALSE(writeSoundFile(false, engineLoops.loops[1].pcmData.get(), 100, 200,
+                                folder + "car_3000rpm_engine.wav"));
+    EXPECT_FALSE(pathExists(outside + "late.wav"));
 }
 
 TEST_F(ImportedSoundsTest, RampGrainsBecomeBaseFrequencyTagsAndTheFilterList)
