@@ -307,6 +307,8 @@ bool AlsaAudioClient::getCurrentPadding(uint32_t* frames)
 {
     if (!m_initialized || m_flow != AudioFlow::Render)
         return false;
+    // A pass runs: the next wait starts its own sleep.
+    m_timerArmed = false;
     snd_pcm_sframes_t avail = snd_pcm_avail(m_pcm);
     if ((avail == -EPIPE || avail == -ESTRPIPE) && recover(static_cast<int>(avail)))
         avail = snd_pcm_avail(m_pcm);
@@ -442,8 +444,10 @@ bool AlsaAudioClient::periodPassed()
 // The event stands for "a period has been played": a wait ends when the count of played
 // frames passes the next multiple of the period, or the queue runs empty. ALSA wakes a
 // poll when the free space reaches avail_min, so that is set to the free space at the
-// next boundary.
-int AlsaAudioClient::preparePoll(pollfd* fds, int maxCount, bool* readyNow)
+// next boundary. Some plugins (PulseAudio's) report the PCM writable whenever there is
+// any room: once a poll has woken before the boundary, the PCM is waited on by time
+// instead, a sleep until the boundary is due at the stream's rate (at most a period).
+int AlsaAudioClient::preparePoll(pollfd* fds, int maxCount, bool* readyNow, int64_t* timeoutUs)
 {
     if (!m_started || !m_initialized)
         return 0;
@@ -468,6 +472,22 @@ int AlsaAudioClient::preparePoll(pollfd* fds, int maxCount, bool* readyNow)
         return 0;
     }
     unsigned long toBoundary = (m_signalledPeriods + 1) * m_periodFrames - static_cast<unsigned long>(played);
+    if (m_pollEarly)
+    {
+        // Positions of such plugins lag and move in steps: once the boundary is due at the
+        // stream's rate, the wait ends as if it had been reported.
+        if (m_timerArmed)
+        {
+            m_timerArmed = false;
+            ++m_signalledPeriods;
+            *readyNow = true;
+            return 0;
+        }
+        unsigned long frames = std::clamp(toBoundary, std::max<unsigned long>(m_periodFrames / 4, 1), m_periodFrames);
+        *timeoutUs = static_cast<int64_t>(frames) * 1000000 / m_format.samplesPerSec + 1;
+        m_timerArmed = true;
+        return 0;
+    }
     unsigned long availMin = std::min(m_bufferFrames - static_cast<unsigned long>(queued) + toBoundary, m_bufferFrames);
     if (availMin != m_availMin)
     {
@@ -489,5 +509,10 @@ bool AlsaAudioClient::pollReady(pollfd* fds, int count)
         return true;
     if ((revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
         return true;
-    return (revents & POLLOUT) != 0 && periodPassed();
+    if ((revents & POLLOUT) == 0)
+        return false;
+    if (periodPassed())
+        return true;
+    m_pollEarly = true;
+    return false;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <time.h>
 
 namespace
 {
@@ -152,20 +153,23 @@ bool AlsaAudioPlatform::waitForEvent(PlatformEvent& event, int timeoutMs)
         fds[0] = {event.fd(), POLLIN, 0};
         int count = 1;
         bool readyNow = false;
+        int64_t sleepUs = -1;
         IEventPollSource* source = event.pollSource();
         if (source != nullptr)
-            count += source->preparePoll(fds + 1, kMaxPollDescriptors, &readyNow);
+            count += source->preparePoll(fds + 1, kMaxPollDescriptors, &readyNow, &sleepUs);
         if (readyNow)
             return true;
-        int remaining = -1;
         if (timeoutMs >= 0)
         {
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            auto left = std::chrono::ceil<std::chrono::microseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 return false;
-            remaining = static_cast<int>(left);
+            if (sleepUs < 0 || left < sleepUs)
+                sleepUs = left;
         }
-        int result = poll(fds, static_cast<nfds_t>(count), remaining);
+        timespec sleep = {static_cast<time_t>(sleepUs / 1000000), static_cast<long>(sleepUs % 1000000) * 1000};
+        int result = ppoll(fds, static_cast<nfds_t>(count), sleepUs < 0 ? nullptr : &sleep, nullptr);
+        m_wakeUps.fetch_add(1, std::memory_order_relaxed);
         if (result < 0 && errno != EINTR)
             return false;
         if (result > 0 && count > 1 && source->pollReady(fds + 1, count - 1))

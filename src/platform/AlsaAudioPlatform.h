@@ -3,6 +3,8 @@
 #include "platform/AlsaCardWatcher.h"
 #include "platform/IAudioPlatform.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 
 // The machine's sound through alsa-lib. Endpoints are the PCM "default" followed by the
@@ -25,6 +27,10 @@ public:
     void setDeviceListener(IAudioDeviceListener* listener) override;
     bool waitForEvent(PlatformEvent& event, int timeoutMs) override;
 
+    // Times a thread waiting in waitForEvent has woken from its sleep, by a signal, a
+    // device or the clock.
+    uint64_t wakeUps() const { return m_wakeUps.load(std::memory_order_relaxed); }
+
 private:
     void cardChanged(const std::string& cardId, bool added);
 
@@ -32,4 +38,5 @@ private:
     IAudioDeviceListener* m_listener = nullptr;
     std::mutex m_watcherLock;
     AlsaCardWatcher m_watcher;
+    std::atomic<uint64_t> m_wakeUps{0};
 };
