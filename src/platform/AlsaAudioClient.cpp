@@ -89,12 +89,8 @@ void nearest(snd_pcm_t* pcm, const snd_pcm_hw_params_t* params, unsigned* channe
 }
 }
 
-std::unique_ptr<AlsaAudioClient> AlsaAudioClient::open(AudioFlow flow, const std::string& pcmName)
+std::unique_ptr<AlsaAudioClient> AlsaAudioClient::create(AudioFlow flow, snd_pcm_t* pcm)
 {
-    snd_pcm_t* pcm = nullptr;
-    snd_pcm_stream_t stream = flow == AudioFlow::Render ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
-    if (snd_pcm_open(&pcm, pcmName.c_str(), stream, SND_PCM_NONBLOCK) < 0)
-        return nullptr;
     std::unique_ptr<AlsaAudioClient> client(new AlsaAudioClient(flow, pcm));
     if (snd_pcm_sw_params_malloc(&client->m_swParams) < 0)
         return nullptr;

@@ -12,7 +12,7 @@
 typedef struct _snd_pcm snd_pcm_t;
 typedef struct _snd_pcm_sw_params snd_pcm_sw_params_t;
 
-// A PCM of alsa-lib opened without blocking, so a busy device fails at once. Output
+// A PCM of alsa-lib, opened without blocking so that a busy device fails at once. Output
 // frames are written from a staging buffer; a wait on the event ends once per period
 // played, through the PCM's own descriptors or, where those wake too early, a timer
 // (see preparePoll). Channels arrive in the
@@ -20,8 +20,8 @@ typedef struct _snd_pcm_sw_params snd_pcm_sw_params_t;
 class AlsaAudioClient : public IAudioClient, public IEventPollSource
 {
 public:
-    // Null when the PCM cannot be opened.
-    static std::unique_ptr<AlsaAudioClient> open(AudioFlow flow, const std::string& pcmName);
+    // Takes over a PCM opened without blocking; null (and the PCM closed) on failure.
+    static std::unique_ptr<AlsaAudioClient> create(AudioFlow flow, snd_pcm_t* pcm);
     ~AlsaAudioClient() override;
     AlsaAudioClient(const AlsaAudioClient&) = delete;
     AlsaAudioClient& operator=(const AlsaAudioClient&) = delete;

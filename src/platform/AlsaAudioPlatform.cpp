@@ -22,6 +22,13 @@ void silentAlsaError(const char*, int, const char*, int, const char*, ...)
 {
 }
 
+// What a PCM mixes in cannot be known without opening it: listings give stereo float at
+// 48 kHz, which the plug layers of a desktop's configuration accept.
+AudioStreamFormat nominalMixFormat()
+{
+    return makeExtensibleAudioFormat(AudioSubFormat::IeeeFloat, 32, 2, 48000, 0x3);
+}
+
 std::string takeHint(void* hint, const char* key)
 {
     char* value = snd_device_name_get_hint(hint, key);
@@ -53,7 +60,8 @@ std::vector<AudioEndpoint> hintedEndpoints(AudioFlow flow, std::string* defaultN
                 *defaultName = description;
             continue;
         }
-        endpoints.push_back({name, description.empty() ? name : description, kAudioFormFactorUnknown});
+        endpoints.push_back(
+            {name, description.empty() ? name : description, kAudioFormFactorUnknown, nominalMixFormat()});
     }
     snd_device_name_free_hint(hints);
     return endpoints;
@@ -61,7 +69,7 @@ std::vector<AudioEndpoint> hintedEndpoints(AudioFlow flow, std::string* defaultN
 
 AudioEndpoint defaultEndpoint(const std::string& name)
 {
-    return {kDefaultPcm, name.empty() ? std::string("Default") : name, kAudioFormFactorUnknown};
+    return {kDefaultPcm, name.empty() ? std::string("Default") : name, kAudioFormFactorUnknown, nominalMixFormat()};
 }
 }
 
@@ -114,7 +122,10 @@ std::unique_ptr<IAudioClient> AlsaAudioPlatform::activate(AudioFlow flow, const 
 {
     if (endpoint.id == "null")
         return nullptr;
-    return AlsaAudioClient::open(flow, endpoint.id);
+    snd_pcm_t* pcm = m_opener.open(endpoint.id, flow == AudioFlow::Capture);
+    if (pcm == nullptr)
+        return nullptr;
+    return AlsaAudioClient::create(flow, pcm);
 }
 
 void AlsaAudioPlatform::setDeviceListener(IAudioDeviceListener* listener)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/AlsaCardWatcher.h"
+#include "platform/AlsaPcmOpener.h"
 #include "platform/IAudioPlatform.h"
 
 #include <atomic>
@@ -11,6 +12,8 @@
 // PCMs the configuration hints at for the flow; alsa-lib's "null" PCM, which swallows
 // everything, is never offered. Form factors are unknown. Device changes are found by
 // a watcher of the card list while a listener is registered. alsa-lib prints nothing.
+// Listing endpoints opens no PCM; opening one waits at most kAlsaOpenTimeout for a sound
+// server behind it (see AlsaPcmOpener).
 class AlsaAudioPlatform : public IAudioPlatform
 {
 public:
@@ -39,4 +42,5 @@ private:
     std::mutex m_watcherLock;
     AlsaCardWatcher m_watcher;
     std::atomic<uint64_t> m_wakeUps{0};
+    AlsaPcmOpener m_opener;
 };

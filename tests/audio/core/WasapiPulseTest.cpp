@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -115,4 +118,37 @@ TEST_F(WasapiPulseTest, TheOutputThreadWakesAboutOncePerPeriodAndTheSinkHearsThe
         energy += static_cast<double>(x) * x;
     EXPECT_GT(std::sqrt(energy / heardSound.size()), 0.1) << "the heard sound is mostly silence";
     EXPECT_NEAR(dominantFrequency(heardSound, kRate, 900.0, 1100.0), 1000.0, 4.0);
+}
+
+TEST_F(WasapiPulseTest, CaptureEndpointsAreListedWithoutOpeningAndOpenedOnlyForARecording)
+{
+    PulseTestServer::EventWatch watch(*m_server);
+    ASSERT_TRUE(watch.ready());
+    // The JACK library would complain on the standard error stream of a PCM it opened.
+    TempDir dir;
+    fflush(stderr);
+    const int saved = dup(2);
+    const int sink = open(dir.file("stderr").c_str(), O_WRONLY | O_CREAT, 0600);
+    dup2(sink, 2);
+    const SoLoud::result started = SoLoud::initWasapi(m_core.get(), kRate, 4096, 0, 0);
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(sink);
+    ASSERT_EQ(started, SoLoud::SO_NO_ERROR);
+    EXPECT_EQ(readFileBytes(dir.file("stderr")), "");
+    ASSERT_EQ(m_core->mCaptureDeviceCount, 2u);
+    EXPECT_STREQ(m_core->mCaptureDevice[0].mName, "Sound server");
+    EXPECT_STREQ(m_core->mCaptureDevice[1].mName, "JACK Audio Connection Kit");
+    EXPECT_EQ(m_core->mDefaultCaptureDevice, 0);
+    EXPECT_EQ(m_core->mCaptureDevice[0].mNativeSampleRate, 48000u);
+    EXPECT_EQ(m_server->sourceOutputs(), "");
+    EXPECT_EQ(watch.events().find("source-output"), std::string::npos) << watch.events();
+
+    // A recording opens the endpoint's stream, and closing it ends the stream.
+    unsigned int id = 0;
+    ASSERT_EQ(m_core->openRecordingDevice(0, 1, 16000, &id), SoLoud::SO_NO_ERROR);
+    EXPECT_NE(m_server->sourceOutputs(), "");
+    m_core->mBackendCloseRecordingFunc(m_core.get(), &m_core->mCaptureDevice[0]);
+    EXPECT_EQ(m_server->sourceOutputs(), "");
 }
