@@ -134,7 +134,9 @@ TEST_F(AppStartupSoundServerTest, AStoppedServerGivesTheNullDeviceWithTheWarning
     CapturedLog log;
     const Clock::time_point start = Clock::now();
     process.startup().initialise({"sonovarTool"});
-    EXPECT_LT(Clock::now() - start, kAlsaOpenTimeout + kStartSlack);
+    const Clock::duration took = Clock::now() - start;
+    EXPECT_LT(took, kAlsaOpenTimeout + kStartSlack)
+        << "took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     ASSERT_NE(process.device(), nullptr);
     EXPECT_STREQ(process.device()->getDeviceName(), "NullAudioDevice");
     EXPECT_EQ(log.logged, std::string(kFallBack) + "Sound System\n  Driver: NULL\n");
