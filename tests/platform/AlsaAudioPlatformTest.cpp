@@ -18,6 +18,8 @@
 #include <thread>
 #include <unistd.h>
 
+SONOVAR_IGNORE_LIBPULSE_RACES()
+
 namespace
 {
 std::unique_ptr<IAudioClient> openDefault(AlsaAudioPlatform& platform, AudioFlow flow = AudioFlow::Render)

@@ -19,6 +19,16 @@
 
 extern char** environ;
 
+// libpulse hands its objects between its own threads through atomics that ThreadSanitizer
+// cannot see (the library is not instrumented), so it reports races on the library's own
+// memory. A test program whose process talks to the daemon through the pulse plugin
+// writes this once, at namespace scope.
+#define SONOVAR_IGNORE_LIBPULSE_RACES()                                                                  \
+    extern "C" const char* __tsan_default_suppressions()                                                \
+    {                                                                                                   \
+        return "race:libpulse\n";                                                                       \
+    }
+
 // A child process of a test, killed should the test process die first.
 class TestChildProcess
 {
@@ -72,6 +82,18 @@ public:
 
     int pid() const { return m_pid; }
     bool running() const { return m_pid > 0 && !m_ended; }
+    // Whether the process has ended (it is reaped then).
+    bool hasEnded()
+    {
+        if (m_pid <= 0 || m_ended)
+            return true;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) != m_pid)
+            return false;
+        m_ended = true;
+        m_exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+    }
     void signal(int number)
     {
         if (running())
@@ -249,7 +271,7 @@ public:
             // A change made after the watch subscribed is heard: the watch is ready once it
             // hears one.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (m_child.running() && std::chrono::steady_clock::now() < deadline)
+            while (!m_child.hasEnded() && std::chrono::steady_clock::now() < deadline)
             {
                 server.run({"pactl", "set-sink-mute", kSink, "toggle"}, "mute.txt");
                 if (readFileBytes(m_path).find("Event 'change' on sink") != std::string::npos)
@@ -284,7 +306,7 @@ private:
         sockaddr_un address = {};
         address.sun_family = AF_UNIX;
         std::strncpy(address.sun_path, socketPath().c_str(), sizeof(address.sun_path) - 1);
-        while (m_daemon->running() && std::chrono::steady_clock::now() < deadline)
+        while (!m_daemon->hasEnded() && std::chrono::steady_clock::now() < deadline)
         {
             int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
             const bool accepted = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;

@@ -16,6 +16,8 @@
 #include <thread>
 #include <unistd.h>
 
+SONOVAR_IGNORE_LIBPULSE_RACES()
+
 namespace
 {
 constexpr unsigned int kRate = 48000;
