@@ -17,8 +17,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 // libpulse hands its objects between its own threads through atomics that ThreadSanitizer
 // cannot see (the library is not instrumented), so it reports races on the library's own
 // memory. A test program whose process talks to the daemon through the pulse plugin
@@ -280,6 +278,7 @@ public:
                     break;
                 }
             }
+            server.run({"pactl", "set-sink-mute", kSink, "0"}, "mute.txt");
         }
         bool ready() const { return m_ready; }
         std::string events() const { return readFileBytes(m_path); }
