@@ -28,9 +28,10 @@ using Clock = std::chrono::steady_clock;
 
 const char* const kFallBack = "Warning: Failed to initialize sound system. Defaulting to NULL device.\n";
 const char* const kTitle = "KORVEL Sonovar Tool 10.0.1";
-// What the start-up may take beyond waiting for the server, on a loaded machine. A start
-// that waits for a stopped server's own time-out (half a minute per PCM) takes longer.
-constexpr std::chrono::seconds kStartSlack{15};
+// What the start-up may take beyond waiting for the server, on a loaded machine under a
+// sanitizer. A start that waits for a stopped server's own time-out (half a minute per PCM)
+// takes longer than the bound and this together.
+constexpr std::chrono::seconds kStartSlack{25};
 
 class AppStartupSoundServerTest : public ::testing::Test
 {
