@@ -152,6 +152,8 @@ TEST_F(AppStartupSoundServerTest, ABatchExportWithAStoppedServerEndsWithinTheBou
         << "took " << std::chrono::duration_cast<std::chrono::milliseconds>(run.took).count() << " ms";
     EXPECT_EQ(run.out.find(rawWarning()), std::string::npos) << "not on the null device: " << run.out;
     EXPECT_EQ(run.err, loaderReport());
+    m_server->resume();
+    EXPECT_EQ(m_server->sourceOutputs(), "") << "a recording stream was left behind";
 }
 
 TEST_F(AppStartupSoundServerTest, ABatchExportWithTheServerOpensNoRecordingStreamAndPrintsNoComplaint)
