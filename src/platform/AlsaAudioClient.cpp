@@ -89,12 +89,8 @@ void nearest(snd_pcm_t* pcm, const snd_pcm_hw_params_t* params, unsigned* channe
 }
 }
 
-std::unique_ptr<AlsaAudioClient> AlsaAudioClient::open(AudioFlow flow, const std::string& pcmName)
+std::unique_ptr<AlsaAudioClient> AlsaAudioClient::create(AudioFlow flow, snd_pcm_t* pcm)
 {
-    snd_pcm_t* pcm = nullptr;
-    snd_pcm_stream_t stream = flow == AudioFlow::Render ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE;
-    if (snd_pcm_open(&pcm, pcmName.c_str(), stream, SND_PCM_NONBLOCK) < 0)
-        return nullptr;
     std::unique_ptr<AlsaAudioClient> client(new AlsaAudioClient(flow, pcm));
     if (snd_pcm_sw_params_malloc(&client->m_swParams) < 0)
         return nullptr;
@@ -307,6 +303,8 @@ bool AlsaAudioClient::getCurrentPadding(uint32_t* frames)
 {
     if (!m_initialized || m_flow != AudioFlow::Render)
         return false;
+    // A pass runs: the next wait starts its own sleep.
+    m_timerArmed = false;
     snd_pcm_sframes_t avail = snd_pcm_avail(m_pcm);
     if ((avail == -EPIPE || avail == -ESTRPIPE) && recover(static_cast<int>(avail)))
         avail = snd_pcm_avail(m_pcm);
@@ -442,8 +440,10 @@ bool AlsaAudioClient::periodPassed()
 // The event stands for "a period has been played": a wait ends when the count of played
 // frames passes the next multiple of the period, or the queue runs empty. ALSA wakes a
 // poll when the free space reaches avail_min, so that is set to the free space at the
-// next boundary.
-int AlsaAudioClient::preparePoll(pollfd* fds, int maxCount, bool* readyNow)
+// next boundary. Some plugins (PulseAudio's) report the PCM writable whenever there is
+// any room: once a poll has woken before the boundary, the PCM is waited on by time
+// instead, a sleep until the boundary is due at the stream's rate (at most a period).
+int AlsaAudioClient::preparePoll(pollfd* fds, int maxCount, bool* readyNow, int64_t* timeoutUs)
 {
     if (!m_started || !m_initialized)
         return 0;
@@ -468,6 +468,22 @@ int AlsaAudioClient::preparePoll(pollfd* fds, int maxCount, bool* readyNow)
         return 0;
     }
     unsigned long toBoundary = (m_signalledPeriods + 1) * m_periodFrames - static_cast<unsigned long>(played);
+    if (m_pollEarly)
+    {
+        // Positions of such plugins lag and move in steps: once the boundary is due at the
+        // stream's rate, the wait ends as if it had been reported.
+        if (m_timerArmed)
+        {
+            m_timerArmed = false;
+            ++m_signalledPeriods;
+            *readyNow = true;
+            return 0;
+        }
+        unsigned long frames = std::clamp(toBoundary, std::max<unsigned long>(m_periodFrames / 4, 1), m_periodFrames);
+        *timeoutUs = static_cast<int64_t>(frames) * 1000000 / m_format.samplesPerSec + 1;
+        m_timerArmed = true;
+        return 0;
+    }
     unsigned long availMin = std::min(m_bufferFrames - static_cast<unsigned long>(queued) + toBoundary, m_bufferFrames);
     if (availMin != m_availMin)
     {
@@ -489,5 +505,10 @@ bool AlsaAudioClient::pollReady(pollfd* fds, int count)
         return true;
     if ((revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
         return true;
-    return (revents & POLLOUT) != 0 && periodPassed();
+    if ((revents & POLLOUT) == 0)
+        return false;
+    if (periodPassed())
+        return true;
+    m_pollEarly = true;
+    return false;
 }

@@ -12,15 +12,16 @@
 typedef struct _snd_pcm snd_pcm_t;
 typedef struct _snd_pcm_sw_params snd_pcm_sw_params_t;
 
-// A PCM of alsa-lib opened without blocking, so a busy device fails at once. Output
-// frames are written from a staging buffer; the event is signalled through the PCM's
-// own descriptors once per period played (see preparePoll). Channels arrive in the
+// A PCM of alsa-lib, opened without blocking so that a busy device fails at once. Output
+// frames are written from a staging buffer; a wait on the event ends once per period
+// played, through the PCM's own descriptors or, where those wake too early, a timer
+// (see preparePoll). Channels arrive in the
 // wave-format order (front, centre, LFE, back, side) and leave in ALSA's.
 class AlsaAudioClient : public IAudioClient, public IEventPollSource
 {
 public:
-    // Null when the PCM cannot be opened.
-    static std::unique_ptr<AlsaAudioClient> open(AudioFlow flow, const std::string& pcmName);
+    // Takes over a PCM opened without blocking; null (and the PCM closed) on failure.
+    static std::unique_ptr<AlsaAudioClient> create(AudioFlow flow, snd_pcm_t* pcm);
     ~AlsaAudioClient() override;
     AlsaAudioClient(const AlsaAudioClient&) = delete;
     AlsaAudioClient& operator=(const AlsaAudioClient&) = delete;
@@ -39,7 +40,7 @@ public:
     bool getNextPacket(uint8_t** data, uint32_t* frames, bool* silent) override;
     bool releasePacket(uint32_t frames) override;
 
-    int preparePoll(pollfd* fds, int maxCount, bool* readyNow) override;
+    int preparePoll(pollfd* fds, int maxCount, bool* readyNow, int64_t* timeoutUs) override;
     bool pollReady(pollfd* fds, int count) override;
 
 private:
@@ -64,6 +65,8 @@ private:
     std::atomic<bool> m_started{false};
     unsigned long m_written = 0;          // frames written since the stream was prepared
     unsigned long m_signalledPeriods = 0; // periods played by the last wake
+    bool m_pollEarly = false;             // the PCM's descriptors wake before the boundary
+    bool m_timerArmed = false;            // the wait sleeps until the boundary is due
     std::vector<uint8_t> m_staging;
     bool m_bufferOut = false;
     uint32_t m_bufferOutFrames = 0;

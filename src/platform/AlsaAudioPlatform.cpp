@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <time.h>
 
 namespace
 {
@@ -19,6 +20,13 @@ constexpr int kMaxPollDescriptors = 16;
 
 void silentAlsaError(const char*, int, const char*, int, const char*, ...)
 {
+}
+
+// What a PCM mixes in cannot be known without opening it: listings give stereo float at
+// 48 kHz, which the plug layers of a desktop's configuration accept.
+AudioStreamFormat nominalMixFormat()
+{
+    return makeExtensibleAudioFormat(AudioSubFormat::IeeeFloat, 32, 2, 48000, 0x3);
 }
 
 std::string takeHint(void* hint, const char* key)
@@ -52,7 +60,8 @@ std::vector<AudioEndpoint> hintedEndpoints(AudioFlow flow, std::string* defaultN
                 *defaultName = description;
             continue;
         }
-        endpoints.push_back({name, description.empty() ? name : description, kAudioFormFactorUnknown});
+        endpoints.push_back(
+            {name, description.empty() ? name : description, kAudioFormFactorUnknown, nominalMixFormat()});
     }
     snd_device_name_free_hint(hints);
     return endpoints;
@@ -60,7 +69,7 @@ std::vector<AudioEndpoint> hintedEndpoints(AudioFlow flow, std::string* defaultN
 
 AudioEndpoint defaultEndpoint(const std::string& name)
 {
-    return {kDefaultPcm, name.empty() ? std::string("Default") : name, kAudioFormFactorUnknown};
+    return {kDefaultPcm, name.empty() ? std::string("Default") : name, kAudioFormFactorUnknown, nominalMixFormat()};
 }
 }
 
@@ -113,7 +122,10 @@ std::unique_ptr<IAudioClient> AlsaAudioPlatform::activate(AudioFlow flow, const 
 {
     if (endpoint.id == "null")
         return nullptr;
-    return AlsaAudioClient::open(flow, endpoint.id);
+    snd_pcm_t* pcm = m_opener.open(endpoint.id, flow == AudioFlow::Capture);
+    if (pcm == nullptr)
+        return nullptr;
+    return AlsaAudioClient::create(flow, pcm);
 }
 
 void AlsaAudioPlatform::setDeviceListener(IAudioDeviceListener* listener)
@@ -152,20 +164,23 @@ bool AlsaAudioPlatform::waitForEvent(PlatformEvent& event, int timeoutMs)
         fds[0] = {event.fd(), POLLIN, 0};
         int count = 1;
         bool readyNow = false;
+        int64_t sleepUs = -1;
         IEventPollSource* source = event.pollSource();
         if (source != nullptr)
-            count += source->preparePoll(fds + 1, kMaxPollDescriptors, &readyNow);
+            count += source->preparePoll(fds + 1, kMaxPollDescriptors, &readyNow, &sleepUs);
         if (readyNow)
             return true;
-        int remaining = -1;
         if (timeoutMs >= 0)
         {
-            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            auto left = std::chrono::ceil<std::chrono::microseconds>(deadline - Clock::now()).count();
             if (left <= 0)
                 return false;
-            remaining = static_cast<int>(left);
+            if (sleepUs < 0 || left < sleepUs)
+                sleepUs = left;
         }
-        int result = poll(fds, static_cast<nfds_t>(count), remaining);
+        timespec sleep = {static_cast<time_t>(sleepUs / 1000000), static_cast<long>(sleepUs % 1000000) * 1000};
+        int result = ppoll(fds, static_cast<nfds_t>(count), sleepUs < 0 ? nullptr : &sleep, nullptr);
+        m_wakeUps.fetch_add(1, std::memory_order_relaxed);
         if (result < 0 && errno != EINTR)
             return false;
         if (result > 0 && count > 1 && source->pollReady(fds + 1, count - 1))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/AudioStreamFormat.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -40,4 +42,7 @@ struct AudioEndpoint
     std::string id;     // stable for as long as the endpoint exists
     std::string name;   // for display
     uint32_t formFactor = kAudioFormFactorUnknown;
+    // The format the endpoint mixes in, as far as the listing tells without opening a
+    // stream on it.
+    AudioStreamFormat mixFormat;
 };

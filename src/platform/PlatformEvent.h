@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 struct pollfd;
 
@@ -11,9 +12,10 @@ class IEventPollSource
 public:
     virtual ~IEventPollSource() = default;
 
-    // Fills at most maxCount descriptors to poll with the event; sets *readyNow instead
-    // when the wait should end at once.
-    virtual int preparePoll(pollfd* fds, int maxCount, bool* readyNow) = 0;
+    // Fills at most maxCount descriptors to poll with the event and sets *timeoutUs to the
+    // longest the poll may sleep before asking again (left alone: no limit); sets
+    // *readyNow instead when the wait should end at once.
+    virtual int preparePoll(pollfd* fds, int maxCount, bool* readyNow, int64_t* timeoutUs) = 0;
     // Whether the polled descriptors end the wait.
     virtual bool pollReady(pollfd* fds, int count) = 0;
 };

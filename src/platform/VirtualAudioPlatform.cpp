@@ -388,7 +388,7 @@ int VirtualAudioPlatform::getDefaultEndpoint(AudioFlow flow, AudioEndpoint* endp
     std::shared_ptr<Endpoint> chosen = defaultLocked(flow);
     if (!chosen)
         return kAudioPlatformNotFound;
-    *endpoint = {chosen->config.id, chosen->config.name, chosen->config.formFactor};
+    *endpoint = {chosen->config.id, chosen->config.name, chosen->config.formFactor, chosen->config.mixFormat};
     return kAudioPlatformOk;
 }
 
@@ -403,7 +403,8 @@ int VirtualAudioPlatform::getActiveEndpoints(AudioFlow flow, std::vector<AudioEn
         if (endpoint->config.flow != flow || endpoint->state != kAudioEndpointActive)
             continue;
         for (unsigned int i = 0; i < endpoint->config.listings; ++i)
-            endpoints->push_back({endpoint->config.id, endpoint->config.name, endpoint->config.formFactor});
+            endpoints->push_back(
+                {endpoint->config.id, endpoint->config.name, endpoint->config.formFactor, endpoint->config.mixFormat});
     }
     return kAudioPlatformOk;
 }
@@ -416,7 +417,7 @@ int VirtualAudioPlatform::findEndpoint(AudioFlow flow, const std::string& id, Au
     std::shared_ptr<Endpoint> found = findLocked(id);
     if (!found || found->config.flow != flow)
         return kAudioPlatformNotFound;
-    *endpoint = {found->config.id, found->config.name, found->config.formFactor};
+    *endpoint = {found->config.id, found->config.name, found->config.formFactor, found->config.mixFormat};
     return kAudioPlatformOk;
 }
 

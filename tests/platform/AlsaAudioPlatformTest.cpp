@@ -3,17 +3,22 @@
 #include "platform/PlatformEvent.h"
 
 #include "support/AlsaTestConfig.h"
+#include "support/PulseTestServer.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
+
+SONOVAR_IGNORE_LIBPULSE_RACES()
 
 namespace
 {
@@ -69,7 +74,7 @@ TEST(AlsaAudioPlatformTest, OffersDefaultAndHintedPcmsButNeverNull)
     EXPECT_EQ(endpoint.id, "default");
     EXPECT_EQ(platform.findEndpoint(AudioFlow::Capture, "other", &endpoint), kAudioPlatformOk);
     EXPECT_EQ(platform.findEndpoint(AudioFlow::Render, "null", &endpoint), kAudioPlatformNotFound);
-    EXPECT_FALSE(platform.activate(AudioFlow::Render, {"null", "null", kAudioFormFactorUnknown}));
+    EXPECT_FALSE(platform.activate(AudioFlow::Render, {"null", "null", kAudioFormFactorUnknown, {}}));
 }
 
 TEST(AlsaAudioPlatformTest, OpeningAnAbsentCardFailsWithoutAWord)
@@ -82,7 +87,7 @@ TEST(AlsaAudioPlatformTest, OpeningAnAbsentCardFailsWithoutAWord)
     int saved = dup(2);
     int sink = open(dir.file("stderr").c_str(), O_WRONLY | O_CREAT, 0600);
     dup2(sink, 2);
-    std::unique_ptr<IAudioClient> client = platform.activate(AudioFlow::Render, {"missing", "", 0});
+    std::unique_ptr<IAudioClient> client = platform.activate(AudioFlow::Render, {"missing", "", 0, {}});
     fflush(stderr);
     dup2(saved, 2);
     close(saved);
@@ -233,4 +238,41 @@ TEST(AlsaCardWatcherTest, ReportsCardsThatComeAndGo)
         ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return reports.size() >= 2; }));
     }
     EXPECT_EQ(reports, (std::vector<std::string>{"added hw:1", "removed hw:0"}));
+}
+
+// Through the pulse plugin to a sound server of the test's own, as on a desktop.
+TEST(AlsaAudioPlatformPulseTest, AServerThatDoesNotAnswerCountsAsNoDeviceWithinTheBound)
+{
+    if (!PulseTestServer::isInstalled())
+        GTEST_SKIP() << "needs the pulseaudio binary (scripts/install-deps installs it)";
+    PulseTestServer server;
+    ASSERT_TRUE(server.started()) << server.log();
+    AlsaAudioPlatform platform;
+    ASSERT_TRUE(openDefault(platform)) << "the server answers";
+
+    using Clock = std::chrono::steady_clock;
+    server.pause();
+    std::vector<AudioEndpoint> endpoints;
+    EXPECT_EQ(platform.getActiveEndpoints(AudioFlow::Capture, &endpoints), kAudioPlatformOk);
+    EXPECT_EQ(endpoints.size(), 2u) << "listed from the configuration, without asking the server";
+    Clock::time_point start = Clock::now();
+    EXPECT_FALSE(openDefault(platform));
+    const auto waited = Clock::now() - start;
+    EXPECT_GE(waited, kAlsaOpenTimeout);
+    EXPECT_LT(waited, kAlsaOpenTimeout + std::chrono::seconds(10)) << "the open waited for the server";
+    start = Clock::now();
+    EXPECT_FALSE(openDefault(platform, AudioFlow::Capture));
+    EXPECT_LT(Clock::now() - start, kAlsaOpenTimeout) << "while the first open is unanswered, others fail at once";
+
+    // Once the server answers again, the abandoned open ends by itself and opens work.
+    server.resume();
+    std::unique_ptr<IAudioClient> client;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+    while (!client && Clock::now() < deadline)
+    {
+        client = openDefault(platform);
+        if (!client)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(client);
 }

@@ -13,7 +13,6 @@ namespace
 {
 constexpr unsigned int kMaxCaptureDevices = 8;
 constexpr size_t kMaxIdUnits = 128;
-constexpr int64_t kProbeBufferDuration = 1000;      // 100-ns units
 constexpr int64_t kCaptureBufferDuration = 10000000; // one second
 
 // Device ids of capture records, unique in the process.
@@ -138,13 +137,10 @@ bool addCaptureDevice(Core* aCore, WasapiBackend* aBackend, const AudioEndpoint&
     }
     if (aPosition >= kMaxCaptureDevices)
         return false;
-    std::unique_ptr<IAudioClient> client = aBackend->mPlatform->activate(AudioFlow::Capture, aEndpoint);
-    if (!client)
-        return false;
-    AudioStreamFormat mixFormat;
-    if (!client->getMixFormat(&mixFormat) || !client->initialize(mixFormat, kProbeBufferDuration))
-        return false;
-    client.reset();
+    // The listing's format stands for the endpoint's own: opening a stream here would show
+    // the microphone as in use, and a sound server that does not answer would hold the
+    // caller. A stream is opened only when a recording is asked for.
+    const AudioStreamFormat& mixFormat = aEndpoint.mixFormat;
 
     if (isPresent(aCore->mCaptureDevice[aPosition]))
     {

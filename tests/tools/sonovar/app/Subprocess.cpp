@@ -106,7 +106,8 @@ ProcessResult runTool(const std::vector<std::string>& args, const ProcessOptions
     return result;
 }
 
-int startTool(const std::vector<std::string>& args, const ProcessOptions& options)
+int startTool(const std::vector<std::string>& args, const ProcessOptions& options, const std::string& outPath,
+              const std::string& errPath)
 {
-    return spawn(args, options, nullptr, nullptr);
+    return spawn(args, options, outPath.empty() ? nullptr : &outPath, errPath.empty() ? nullptr : &errPath);
 }

@@ -23,8 +23,10 @@ struct ProcessOptions
 // Starts sonovarTool with the arguments (the program name is added) and waits for it.
 ProcessResult runTool(const std::vector<std::string>& args, const ProcessOptions& options = {});
 
-// Starts sonovarTool without waiting; returns its process id.
-int startTool(const std::vector<std::string>& args, const ProcessOptions& options = {});
+// Starts sonovarTool without waiting; returns its process id. Its standard output and
+// error streams go to the given files (when not empty), else to the test's own.
+int startTool(const std::vector<std::string>& args, const ProcessOptions& options = {},
+              const std::string& outPath = std::string(), const std::string& errPath = std::string());
 // Waits for the process; its exit code, or -1 when it did not exit normally.
 int waitTool(int pid);
 // Without waiting: true once the process has ended, with exitCode as waitTool gives it.

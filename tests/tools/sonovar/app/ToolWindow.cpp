@@ -1,0 +1,103 @@
+#include "ToolWindow.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <poll.h>
+
+namespace
+{
+std::string windowName(Display* display, Window window)
+{
+    Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(display, window, netWmName, 0, 1024, False, utf8, &type, &format, &count, &remaining,
+                           &data) == Success &&
+        data != nullptr)
+    {
+        name.assign(reinterpret_cast<char*>(data), count);
+        XFree(data);
+    }
+    return name;
+}
+
+long windowPid(Display* display, Window window)
+{
+    Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining,
+                           &data) == Success &&
+        data != nullptr)
+    {
+        if (count == 1 && format == 32)
+            pid = *reinterpret_cast<long*>(data);
+        XFree(data);
+    }
+    return pid;
+}
+
+}
+
+// The top-level window with this title that belongs to the process: other
+// tests' windows in the same display may carry the same title.
+Window findWindowNamed(Display* display, Window root, const std::string& title, long pid)
+{
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+    {
+        if (windowName(display, children[i]) == title && windowPid(display, children[i]) == pid)
+            found = children[i];
+        else
+            found = findWindowNamed(display, children[i], title, pid);
+    }
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+// Windows of other tests in the same display come and go while the tree is
+// searched: a request about one that is gone fails instead of ending the test.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+// Blocks until the X server reports something or the time is up.
+void waitForXEvents(Display* display, std::chrono::milliseconds timeout)
+{
+    pollfd connection = {ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, static_cast<int>(timeout.count()));
+    while (XPending(display) > 0)
+    {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+}
+
+// Asks the window to close the way a window manager does.
+void sendDeleteWindow(Display* display, Window window)
+{
+    XEvent event = {};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
