@@ -236,13 +236,13 @@ TEST_F(SettingsExhaustPanelTest, ARootFourTimesThePreviousStopsTheRebuild)
     EXPECT_EQ(loopRanges(), "1000:900-1500 ") << "later rows are not added";
 }
 
-TEST_F(SettingsExhaustPanelTest, AnRpmBeyond32BitsFailsItsRow)
+TEST_F(SettingsExhaustPanelTest, AnRpmBeyondTheLoopBoundFailsItsRow)
 {
     fillRow(0, loopFile("a.wav"), "1000", "900", "99999999999");
     CapturedLog log;
     prompts.acknowledgeMessage();
     leave(panel->getRow(0).rpmMaxText);
-    EXPECT_EQ(log.errors, "Error: Invalid RPMs: Must be below 2147483648.\n");
+    EXPECT_EQ(log.errors, "Error: Row 1, RPM Max: 99999999999 is not a number from 0 to 100000.\n");
     EXPECT_TRUE(loops.loops.empty());
 }
 
