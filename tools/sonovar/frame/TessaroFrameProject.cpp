@@ -147,8 +147,8 @@ bool TessaroFrame::loadProject(const std::string& path)
     {
         const std::string message = canonical +
                                     "\nSome parts of the project could not be loaded. \n"
-                                    "Auto-save is paused for this project until you save it." +
-                                    refusedFilesText(m_loadRefusals) + " \nSee Log for details.";
+                                    "Auto-save is paused for this project until you save it. " +
+                                    refusedFilesText(m_loadRefusals) + "\nSee Log for details.";
         Logger::instance()->warning("Warning: TessaroFrame::loadProject: %s\n", message.c_str());
         m_prompts.showMessage(wxString::FromUTF8(message), "Warning", wxOK | wxICON_EXCLAMATION, nullptr);
     }
