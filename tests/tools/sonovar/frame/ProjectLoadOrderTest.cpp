@@ -1,3 +1,4 @@
+#include "ControlEvents.h"
 #include "GuiTest.h"
 #include "ProjectFixtures.h"
 
@@ -14,12 +15,30 @@
 #include <wx/filepicker.h>
 #include <wx/textctrl.h>
 
+#include <dlfcn.h>
+
 // What a project load and a mode switch leave in the frame: the pages of both
 // modes filled from the project, no error for a correct project, no saved value
 // changed by a switch, and the files named when a project fails to open.
 
 namespace
 {
+// The file the picker's native chooser button holds, the one it shows (its
+// own path aside): asked of the toolkit's library at run time.
+std::string shownFile(wxFilePickerCtrl* picker)
+{
+    using GetFilename = char* (*)(void*);
+    using Free = void (*)(void*);
+    const auto get = reinterpret_cast<GetFilename>(dlsym(RTLD_DEFAULT, "gtk_file_chooser_get_filename"));
+    const auto release = reinterpret_cast<Free>(dlsym(RTLD_DEFAULT, "g_free"));
+    if (get == nullptr || release == nullptr)
+        return "(no chooser)";
+    char* name = get(picker->GetPickerCtrl()->GetHandle());
+    const std::string shown = name != nullptr ? name : "(None)";
+    release(name);
+    return shown;
+}
+
 class ProjectLoadOrderTest : public GuiTest
 {
 protected:
@@ -93,7 +112,17 @@ TEST_F(ProjectLoadOrderTest, AGranularProjectOpenedInLoopModeShowsItsRampsAfterT
     EXPECT_EQ(granular->getCurrentFile(1), dec);
     EXPECT_EQ(granular->getRampPicker(0)->GetPath().utf8_string(), acc);
     EXPECT_EQ(granular->getRampPicker(1)->GetPath().utf8_string(), dec);
+    EXPECT_EQ(shownFile(granular->getRampPicker(0)), acc) << "the chooser shows the file";
+    EXPECT_EQ(shownFile(granular->getRampPicker(1)), dec);
     EXPECT_FALSE(frame->getCentralPanel()->m_waveView->m_samples.empty()) << "the ramp's wave is drawn";
+
+    // A ramp chosen afterwards is the one shown.
+    const std::string other = folders->file("other_acc.wav");
+    writeFileBytes(other, pcm16Wav(toPcm16(sineFrames(44100, 44100, {90.0}, 0.5)), 1, 44100));
+    pickFile(granular->getRampPicker(0), other);
+    runUntilIdle();
+    EXPECT_EQ(granular->getCurrentFile(0), other);
+    EXPECT_EQ(shownFile(granular->getRampPicker(0)), other);
 
     // And back: the loops are still shown.
     sendCommand(CommandId::ModeSteadyLoop);
