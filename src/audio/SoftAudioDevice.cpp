@@ -42,11 +42,16 @@ void SoftAudioDevice::createCore()
 void SoftAudioDevice::finishInit()
 {
     m_core->setMaxActiveVoiceCount(kMaxActiveVoices);
+    // The output thread may already open the endpoint again and set the core up
+    // anew (under the audio mutex): both values are read under it too.
+    m_core->lockAudioMutex();
     const uint32_t mode = m_core->mSpeakerMode;
+    const uint32_t sampleRate = m_core->mSamplerate;
+    m_core->unlockAudioMutex();
     m_speakerMode = mode == SpeakerModeMono || (mode >= SpeakerModeStereoHeadphones && mode <= SpeakerModeSurround71)
                         ? mode
                         : SpeakerModeStereo;
-    m_sampleRate = m_core->mSamplerate;
+    m_sampleRate = sampleRate;
 }
 
 bool SoftAudioDevice::initWithoutOutput(uint32_t sampleRate, uint32_t framesPerMix, uint32_t speakerMode)

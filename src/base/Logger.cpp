@@ -5,17 +5,18 @@
 
 #include <cstdarg>
 
-namespace
-{
-enum class Channel
-{
-    Log,
-    Warning,
-    Error
-};
+using Channel = LogBacklog::Channel;
 
-void fanOut(ILogSink* const* sinks, uint32_t count, Channel channel, const char* text, uint32_t length)
+void Logger::fanOut(Channel channel, const char* text, uint32_t length)
 {
+    if (count == 0)
+    {
+        if (m_backlog.isOpen())
+            m_backlog.keep(channel, text, length);
+        return;
+    }
+    if (m_backlog.isOpen())
+        m_backlog.close();
     for (uint32_t i = 0; i < count; ++i)
     {
         switch (channel)
@@ -27,12 +28,16 @@ void fanOut(ILogSink* const* sinks, uint32_t count, Channel channel, const char*
     }
 }
 
-void formatAndFanOut(ILogSink* const* sinks, uint32_t count, Channel channel, const char* format, va_list args)
+namespace
+{
+// Formats into a buffer on the stack (the heap only for long messages) and calls deliver.
+template <typename Deliver>
+void formatThen(const char* format, va_list args, Deliver deliver)
 {
     StringBuffer buffer;
     buffer.reserve(1);
     buffer.vformat(format, args);
-    fanOut(sinks, count, channel, buffer.text(), buffer.size() - 1);
+    deliver(buffer.text(), buffer.size() - 1);
 }
 }
 
@@ -47,6 +52,8 @@ bool Logger::addSink(ILogSink* sink)
     if (count >= kMaxSinks)
         return false;
     sinks[count++] = sink;
+    if (sink != nullptr && m_backlog.isOpen())
+        m_backlog.handTo(*sink);
     return true;
 }
 
@@ -67,7 +74,7 @@ void Logger::log(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    formatAndFanOut(sinks, count, Channel::Log, format, args);
+    formatThen(format, args, [this](const char* text, uint32_t length) { fanOut(Channel::Log, text, length); });
     va_end(args);
 }
 
@@ -75,7 +82,7 @@ void Logger::warning(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    formatAndFanOut(sinks, count, Channel::Warning, format, args);
+    formatThen(format, args, [this](const char* text, uint32_t length) { fanOut(Channel::Warning, text, length); });
     va_end(args);
 }
 
@@ -83,16 +90,16 @@ void Logger::error(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    formatAndFanOut(sinks, count, Channel::Error, format, args);
+    formatThen(format, args, [this](const char* text, uint32_t length) { fanOut(Channel::Error, text, length); });
     va_end(args);
 }
 
 void Logger::logText(const char* text, uint32_t length)
 {
-    fanOut(sinks, count, Channel::Log, text, length);
+    fanOut(Channel::Log, text, length);
 }
 
 void Logger::errorText(const char* text, uint32_t length)
 {
-    fanOut(sinks, count, Channel::Error, text, length);
+    fanOut(Channel::Error, text, length);
 }

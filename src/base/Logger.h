@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/LogBacklog.h"
+
 #include <cstdint>
 
 class ILogSink;
@@ -11,13 +13,20 @@ class ILogSink;
 #endif
 
 // Process-wide registry of up to six sinks; messages fan out to every sink
-// in registration order. The logger never owns or deletes its sinks.
+// in registration order. The logger never owns or deletes its sinks. What is
+// logged before the first sink is kept and handed to each sink as it is added,
+// until a message reaches a sink (LogBacklog).
 class Logger
 {
 public:
     static constexpr uint32_t kMaxSinks = 6;
 
     static Logger* instance();
+
+    // The process uses instance(); tests may build their own.
+    Logger() = default;
+    Logger(const Logger&) = delete;
+    Logger& operator=(const Logger&) = delete;
 
     // False when the registry is full.
     bool addSink(ILogSink* sink);
@@ -32,9 +41,14 @@ public:
 
     uint32_t sinkCount() const { return count; }
 
+    // Start-up is over: what was kept is dropped, and a message logged while no
+    // sink is registered reaches nobody from now on.
+    void endStartUp() { m_backlog.close(); }
+
 private:
-    Logger() = default;
+    void fanOut(LogBacklog::Channel channel, const char* text, uint32_t length);
 
     uint32_t count = 0;
     ILogSink* sinks[kMaxSinks] = {};
+    LogBacklog m_backlog;
 };

@@ -28,8 +28,13 @@ bool GranularSynthesisSettings::loadSource(const std::string& path)
     info.format = AudioFormatPcm16Mono;
     info.interleaved = true;
     info.name = "<unnamed>";
-    if (!loadAnalysisAudio(path.c_str(), info))
+    m_lastRefusal.clear();
+    std::string reason;
+    if (!loadAnalysisAudio(path.c_str(), info, &reason))
+    {
+        m_lastRefusal = path + ": " + reason;
         return false;
+    }
 
     // Everything is prepared before the first member changes, so a failure
     // leaves the ramp as it was.

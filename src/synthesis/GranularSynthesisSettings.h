@@ -63,4 +63,10 @@ public:
     std::string sourceFileName;  // empty when the ramp has no recording
     std::string formatText;      // describeAudioFormat of the recording
     std::vector<int> filterGrains;  // start samples of the disabled grains
+
+    // Why the last loadSource refused its file: "<file>: <reason in words>"; empty after a success.
+    const std::string& lastRefusal() const { return m_lastRefusal; }
+
+private:
+    std::string m_lastRefusal;
 };

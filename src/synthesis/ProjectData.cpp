@@ -4,6 +4,19 @@
 
 ProjectData::ProjectData() = default;
 
+std::vector<std::string> ProjectData::refusedFiles() const
+{
+    std::vector<std::string> refused;
+    for (const std::string* refusal :
+         {&start.lastRefusal(), &startAlternative.lastRefusal(), &stop.lastRefusal(), &acceleration.lastRefusal(),
+          &deceleration.lastRefusal(), &engineLoops.lastRefusal(), &exhaustLoops.lastRefusal()})
+    {
+        if (!refusal->empty())
+            refused.push_back(*refusal);
+    }
+    return refused;
+}
+
 void ProjectData::dump() const
 {
     Logger* logger = Logger::instance();

@@ -5,6 +5,9 @@
 #include "synthesis/StaticSoundSettings.h"
 #include "synthesis/SteadyLoopSettings.h"
 
+#include <string>
+#include <vector>
+
 // One complete set of project settings, made for a single load, save or
 // export and thrown away afterwards. Not copyable: the frame copies the
 // settings objects one by one.
@@ -17,6 +20,9 @@ public:
 
     // Prints the whole project to the log channel.
     void dump() const;
+
+    // The recordings the last load refused, one "<file>: <reason in words>" each.
+    std::vector<std::string> refusedFiles() const;
 
     StaticSoundSettings start{false, false};
     StaticSoundSettings stop{true, false};

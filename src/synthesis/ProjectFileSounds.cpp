@@ -154,6 +154,7 @@ bool GranularSynthesisSettings::writeKvtp(const std::string& projectPath, DomXML
 bool SteadyLoopSettings::loadKVTP(const std::string& projectPath, DomXMLFile& document)
 {
     clear();
+    m_lastRefusal.clear();
     const char* const kind = isEngine != 0 ? "engine" : "exhaust";
     const char* const list = loopListElement(isEngine);
     char key[kProjectKeySize];

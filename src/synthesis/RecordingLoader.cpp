@@ -10,8 +10,10 @@
 #include "synthesis/SampleConversion.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 
 namespace
 {
@@ -95,17 +97,147 @@ void convertPcmSamples(const AudioFileInfo& info, std::vector<float>& samples)
         convertPcm16ToFloat(samples.data(), pcm.data(), count);
     }
 }
+std::string lowerExtension(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+uint32_t le16(const unsigned char* bytes)
+{
+    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8;
+}
+
+uint32_t le32(const unsigned char* bytes)
+{
+    return le16(bytes) | le16(bytes + 2) << 16;
+}
+
+// Channels, rate and bits of a WAV file's format chunk, for a file the loader refused.
+bool readWavFormat(const std::string& path, uint32_t& channels, uint32_t& rate, uint32_t& bits)
+{
+    std::ifstream file(path, std::ios::binary);
+    unsigned char header[12];
+    if (!file.read(reinterpret_cast<char*>(header), sizeof(header)) || std::memcmp(header, "RIFF", 4) != 0 ||
+        std::memcmp(header + 8, "WAVE", 4) != 0)
+        return false;
+    // The format chunk comes early; a few chunks are enough to find it.
+    for (int chunk = 0; chunk < 16; ++chunk)
+    {
+        unsigned char head[8];
+        if (!file.read(reinterpret_cast<char*>(head), sizeof(head)))
+            return false;
+        const uint32_t size = le32(head + 4);
+        if (std::memcmp(head, "fmt ", 4) == 0)
+        {
+            unsigned char format[16];
+            if (size < sizeof(format) || !file.read(reinterpret_cast<char*>(format), sizeof(format)))
+                return false;
+            channels = le16(format + 2);
+            rate = le32(format + 4);
+            bits = le16(format + 14);
+            return true;
+        }
+        file.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
+    }
+    return false;
+}
+
+void addReason(std::string& reasons, const std::string& reason)
+{
+    if (!reasons.empty())
+        reasons += ", ";
+    reasons += reason;
+}
+
+std::string channelWords(uint32_t channels)
+{
+    return channels == 2 ? "stereo" : "not mono";
+}
+
+std::string rateWords(uint32_t rate)
+{
+    return std::to_string(rate) + " Hz (44100 Hz needed)";
+}
+
+// Why the loader could not read the file, as far as the file tells.
+std::string loaderRefusal(const std::string& path)
+{
+    const std::string extension = lowerExtension(path);
+    if (extension == "mp3")
+        return "MP3 not supported";
+    uint32_t channels = 0, rate = 0, bits = 0;
+    if (!readWavFormat(path, channels, rate, bits))
+    {
+        std::ifstream exists(path, std::ios::binary);
+        return exists ? "not a readable WAV or Ogg Vorbis file" : "file not found";
+    }
+    std::string reasons;
+    if (bits != 16)
+        addReason(reasons, std::to_string(bits) + "-bit (16-bit needed)");
+    if (channels != 1)
+        addReason(reasons, channelWords(channels));
+    if (rate != kRecordingSampleRate)
+        addReason(reasons, rateWords(rate));
+    return reasons.empty() ? "not a readable WAV file" : reasons;
+}
+
+// Why a loaded recording is refused.
+std::string formatRefusal(const std::string& path, const AudioFileInfo& info)
+{
+    std::string reasons;
+    const bool floatSamples = info.format == AudioFormatFloatMono || info.format == AudioFormatFloatStereo;
+    if (lowerExtension(path) == "mp3")
+        addReason(reasons, "MP3 not supported");
+    else if (floatSamples)
+        addReason(reasons, "32-bit float (16-bit needed)");
+    else if (info.format == AudioFormatPcm8Mono || info.format == AudioFormatPcm8Stereo)
+        addReason(reasons, "8-bit (16-bit needed)");
+    else if (info.format != AudioFormatOggVorbis && info.format != AudioFormatPcm16Mono &&
+             info.format != AudioFormatPcm16Stereo)
+        addReason(reasons, std::string("format ") + formatName(info.format) + " not supported");
+    if (info.channels != 1)
+        addReason(reasons, channelWords(info.channels));
+    if (info.sampleRate != kRecordingSampleRate)
+        addReason(reasons, rateWords(info.sampleRate));
+    if (info.frames > kMaxRecordingFrames)
+    {
+        char text[128];
+        const double seconds = info.sampleRate != 0 ? static_cast<double>(info.frames) / info.sampleRate : 0.0;
+        std::snprintf(text, sizeof(text), "too long: %.2f s (%u samples), the limit is %.2f s (%u samples)", seconds,
+                      info.frames, static_cast<double>(kMaxRecordingFrames) / kRecordingSampleRate,
+                      kMaxRecordingFrames);
+        addReason(reasons, text);
+    }
+    return reasons.empty() ? "format not supported" : reasons;
+}
+
+void refuse(const std::string& path, const std::string& reason, std::string* refusal)
+{
+    Logger::instance()->error("Error: '%s' refused: %s.\n", path.c_str(), reason.c_str());
+    if (refusal != nullptr)
+        *refusal = reason;
+}
 } // namespace
 
-bool loadAnalysisAudio(const char* path, AudioFileInfo& info)
+bool loadAnalysisAudio(const char* path, AudioFileInfo& info, std::string* refusal)
 {
     // A copy: the caller may pass info.name itself, which the loader overwrites.
     const std::string requested = path;
     const AudioLoaderEntry* table = currentLoaderTable();
+    if (refusal != nullptr)
+        refusal->clear();
 
     if (!loadAudioFile(requested.c_str(), table, info))
     {
         Logger::instance()->error("Error: Failed to load '%s'.\n", requested.c_str());
+        refuse(requested, loaderRefusal(requested), refusal);
         return false;
     }
 
@@ -115,6 +247,7 @@ bool loadAnalysisAudio(const char* path, AudioFileInfo& info)
         Logger::instance()->error(
             "Error: Invalid format=%s. Format supported: 16bit mono or ogg mono @ 44.1khz. Max duration=%.2fs\n",
             describeAudioFormat(info).c_str(), static_cast<double>(maxDuration));
+        refuse(requested, formatRefusal(requested, info), refusal);
         return false;
     }
 

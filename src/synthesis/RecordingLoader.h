@@ -14,9 +14,11 @@ constexpr uint32_t kRecordingSampleRate = 44100;
 constexpr uint32_t kMaxRecordingFrames = 0x7FFFF;
 
 // Loads path into info and checks its format; logs what was loaded or why it
-// was refused. On failure info keeps what the loader put into it. The caller
+// was refused. On failure info keeps what the loader put into it, and refusal
+// (when given) says why in words for the designer, e.g. "stereo, 48000 Hz
+// (44100 Hz needed)" or "too long: 22.00 s (970200 samples), ...". The caller
 // owns info and its data.
-bool loadAnalysisAudio(const char* path, AudioFileInfo& info);
+bool loadAnalysisAudio(const char* path, AudioFileInfo& info, std::string* refusal = nullptr);
 
 // One line for the panels, e.g. "16bit mono (5 sec, 220500 samples @ 44100hz)".
 std::string describeAudioFormat(const AudioFileInfo& info);

@@ -321,6 +321,8 @@ int64_t SteadyLoopRuntimeSettings::readKvt(const uint8_t* section, uint64_t offs
             Logger::instance()->error("loadKvt:SteadyLoopRuntimeSettings: invalid rpmRoot %.2f\n", loop.rpmRoot);
             return -1;
         }
+        if (!checkLoopRpmBounds(loop, "loadKvt:SteadyLoopRuntimeSettings: Loop", i + 1))
+            return -1;
         if (readFormat == 0 && uint64_t{loop.numSamples} * 2 != loop.bytes)
         {
             Logger::instance()->error("loadKvt:SteadyLoopRuntimeSettings: raw audio of %u samples holds %u bytes\n",

@@ -35,8 +35,11 @@ bool StaticSoundSettings::readSoundFile(const std::string& path, std::string* fo
     if (path.empty())
         return false;
 
-    if (!loadAnalysisAudio(path.c_str(), m_scratch))
+    m_lastRefusal.clear();
+    std::string reason;
+    if (!loadAnalysisAudio(path.c_str(), m_scratch, &reason))
     {
+        m_lastRefusal = path + ": " + reason;
         Logger::instance()->error("Error: StaticSoundSettings:: Cannot read file '%s'\n", path.c_str());
         m_scratch.release();
         return false;

@@ -40,10 +40,15 @@ public:
     // The record files are loaded into; it holds no buffers between calls.
     const AudioFileInfo& scratch() const { return m_scratch; }
 
+    // Why the last readSoundFile refused its file: "<file>: <reason in words>";
+    // empty after a success.
+    const std::string& lastRefusal() const { return m_lastRefusal; }
+
     // Choose the project element: "stop", "startAlternative" or "start".
     bool isStop = false;
     bool isAlternative = false;
 
 private:
     AudioFileInfo m_scratch;
+    std::string m_lastRefusal;
 };

@@ -4,7 +4,32 @@
 #include "synthesis/RuntimeSettingsFormat.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <utility>
+
+bool checkLoopRpmBounds(const LoopData& loop, const char* listName, uint32_t number, std::string* problem)
+{
+    const struct
+    {
+        const char* field;
+        float value;
+    } rpms[] = {{"RPM Min", loop.rpmMin}, {"RPM Max", loop.rpmMax}, {"RPM Root", loop.rpmRoot}};
+    for (const auto& rpm : rpms)
+    {
+        if (std::isfinite(rpm.value) && rpm.value >= 0.0f && rpm.value <= kMaxLoopRpm)
+            continue;
+        char text[160];
+        std::snprintf(text, sizeof(text), "%s=%.0f is not a number from 0 to %.0f", rpm.field,
+                      static_cast<double>(rpm.value), static_cast<double>(kMaxLoopRpm));
+        Logger::instance()->error("Error: %s %u%s%s%s: %s.\n", listName, number, loop.name.empty() ? "" : " ('",
+                                  loop.name.c_str(), loop.name.empty() ? "" : "')", text);
+        if (problem != nullptr)
+            *problem = text;
+        return false;
+    }
+    return true;
+}
 
 void SteadyLoopRuntimeSettings::clear()
 {
@@ -13,6 +38,8 @@ void SteadyLoopRuntimeSettings::clear()
 
 bool SteadyLoopRuntimeSettings::addLoopData(LoopData loop)
 {
+    if (!checkLoopRpmBounds(loop, "Loop", static_cast<uint32_t>(loops.size() + 1)))
+        return false;
     const auto byRoot = [](const LoopData& a, const LoopData& b) { return a.rpmRoot < b.rpmRoot; };
     // Where the list is already in order (as every list built here is), the new loop
     // goes in after its equals, where a stable sort would put it, without sorting the

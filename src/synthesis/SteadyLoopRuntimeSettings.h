@@ -3,9 +3,21 @@
 #include "synthesis/LoopData.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class KvtByteWriter;
+
+// Highest RPM a loop may hold: far above any engine, and low enough that the
+// views' work over an RPM range stays small.
+constexpr float kMaxLoopRpm = 100000.0f;
+
+// True when the loop's RPM Min, Max and Root are numbers from 0 to kMaxLoopRpm;
+// otherwise logs an error naming the loop ("<listName> <number>", its file when
+// it has one) and the RPM that is out of bounds.
+// problem, when given, receives the same in words.
+bool checkLoopRpmBounds(const LoopData& loop, const char* listName, uint32_t number,
+                        std::string* problem = nullptr);
 
 // The steady loops of the engine or of the exhaust, kept sorted by rpmRoot. Copies
 // are deep: every loop gets its own buffers.
@@ -23,7 +35,8 @@ public:
     void clear();
 
     // Takes the loop over, sorts the list and checks that neighbouring loops overlap.
-    // A fault empties the whole list and returns false.
+    // A loop whose RPMs are out of bounds is refused (the list stays as it was);
+    // loops that do not overlap empty the whole list. False on either fault.
     bool addLoopData(LoopData loop);
 
     void print() const;

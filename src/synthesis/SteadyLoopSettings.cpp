@@ -31,14 +31,6 @@ SteadyLoopSettings& SteadyLoopSettings::operator=(const SteadyLoopSettings& othe
 bool SteadyLoopSettings::addLoopData(const std::string& path, float rpmMin, float rpmMax, float rpmRoot, float gain,
                                      float curveAlpha)
 {
-    if (!loadAnalysisAudio(path.c_str(), m_scratch))
-    {
-        Logger::instance()->error("Error: SteadyLoopRuntimeSettings::addLoopData: Cannot read file '%s'\n",
-                                  path.c_str());
-        m_scratch.release();
-        return false;
-    }
-
     LoopData loop;
     loop.name = path;
     loop.rpmMin = rpmMin;
@@ -46,6 +38,24 @@ bool SteadyLoopSettings::addLoopData(const std::string& path, float rpmMin, floa
     loop.rpmRoot = rpmRoot;
     loop.gain = gain;
     loop.curveAlpha = curveAlpha;
+    m_lastRefusal.clear();
+    // Checked before the file is read: the RPMs, not the recording, are at fault.
+    std::string problem;
+    if (!checkLoopRpmBounds(loop, "Loop", static_cast<uint32_t>(loops.size() + 1), &problem))
+    {
+        m_lastRefusal = path + ": loop " + std::to_string(loops.size() + 1) + ", " + problem;
+        return false;
+    }
+    std::string reason;
+    if (!loadAnalysisAudio(path.c_str(), m_scratch, &reason))
+    {
+        m_lastRefusal = path + ": " + reason;
+        Logger::instance()->error("Error: SteadyLoopRuntimeSettings::addLoopData: Cannot read file '%s'\n",
+                                  path.c_str());
+        m_scratch.release();
+        return false;
+    }
+
     storeRecording(m_scratch, loop);
     return SteadyLoopRuntimeSettings::addLoopData(std::move(loop));
 }

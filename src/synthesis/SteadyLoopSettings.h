@@ -30,6 +30,10 @@ public:
     bool loadKVTP(const std::string& projectPath, DomXMLFile& document);
     bool writeKVTP(const std::string& projectPath, DomXMLFile& document) const;
 
+    // Why the last addLoopData refused its loop: "<file>: <reason in words>";
+    // empty after a success or when the list refused the loop.
+    const std::string& lastRefusal() const { return m_lastRefusal; }
+
     // The record files are loaded into; it holds no buffers between calls.
     const AudioFileInfo& scratch() const { return m_scratch; }
 
@@ -37,6 +41,7 @@ public:
 
 private:
     AudioFileInfo m_scratch;
+    std::string m_lastRefusal;
 };
 
 // The check the loop panels run on each row before adding it. The previous

@@ -60,12 +60,62 @@ std::string formatted(const char* format, ...)
 }
 }
 
-TEST_F(LoggerTest, MessageBeforeAnySinkReachesNobody)
+// A logger of its own, fresh as the process-wide one is at start-up.
+TEST(LoggerStartUpTest, MessagesBeforeTheFirstSinkReachEachSinkAsItIsAdded)
 {
-    Logger::instance()->error("Error: lost %d\n", 1);
+    Logger logger;
+    logger.log("Sound System\n");
+    logger.warning("Warning: %s\n", "no output");
+    logger.error("e%d", 1);
+    const std::vector<std::pair<char, std::string>> startUp = {
+        {'l', "Sound System\n"}, {'w', "Warning: no output\n"}, {'e', "e1"}};
+    auto recorded = [](const RecordingSink& sink) {
+        std::vector<std::pair<char, std::string>> out;
+        for (const Record& r : sink.records)
+            out.emplace_back(r.channel, r.text);
+        return out;
+    };
+
+    RecordingSink view, file;
+    ASSERT_TRUE(logger.addSink(&view));
+    EXPECT_EQ(recorded(view), startUp) << "the first sink gets the start-up messages";
+    ASSERT_TRUE(logger.addSink(&file));
+    EXPECT_EQ(recorded(file), startUp) << "so does the next sink added before anything else is logged";
+
+    logger.log("later\n");
+    logger.removeSink(&view);
+    logger.removeSink(&file);
+    logger.log("lost\n");
+    RecordingSink late;
+    ASSERT_TRUE(logger.addSink(&late));
+    EXPECT_TRUE(late.records.empty()) << "once a message reached a sink, start-up is over";
+    EXPECT_EQ(view.records.size(), 4u);
+    logger.removeSink(&late);
+}
+
+TEST(LoggerStartUpTest, WhatIsKeptIsBounded)
+{
+    Logger logger;
+    const uint32_t extra = 5;
+    for (uint32_t i = 0; i < LogBacklog::kMaxMessages + extra; ++i)
+        logger.log("m%u\n", i);
     RecordingSink sink;
-    add(&sink);
-    EXPECT_TRUE(sink.records.empty());
+    ASSERT_TRUE(logger.addSink(&sink));
+    ASSERT_EQ(sink.records.size(), LogBacklog::kMaxMessages + 1);
+    EXPECT_EQ(sink.records.front().text, "m0\n");
+    EXPECT_EQ(sink.records.back().channel, 'w');
+    EXPECT_EQ(sink.records.back().text, "Warning: start-up messages not kept: 5\n");
+    logger.removeSink(&sink);
+
+    Logger large;
+    large.log("%s", std::string(LogBacklog::kMaxBytes + 1, 'x').c_str());
+    large.log("small\n");
+    RecordingSink second;
+    ASSERT_TRUE(large.addSink(&second));
+    ASSERT_EQ(second.records.size(), 2u);
+    EXPECT_EQ(second.records[0].text, "small\n");
+    EXPECT_EQ(second.records[1].text, "Warning: start-up messages not kept: 1\n");
+    large.removeSink(&second);
 }
 
 TEST_F(LoggerTest, ChannelsFanOutInRegistrationOrder)

@@ -9,7 +9,12 @@
 class CapturedLog : public ILogSink
 {
 public:
-    CapturedLog() { Logger::instance()->addSink(this); }
+    // What earlier tests logged while no sink was registered is not this test's.
+    CapturedLog()
+    {
+        Logger::instance()->endStartUp();
+        Logger::instance()->addSink(this);
+    }
     ~CapturedLog() override { Logger::instance()->removeSink(this); }
     CapturedLog(const CapturedLog&) = delete;
     CapturedLog& operator=(const CapturedLog&) = delete;

@@ -307,8 +307,8 @@ TEST_F(ProjectFilePartsTest, RampReaderMessages)
             "frequency=\"3\"/><tag sample=\"5\"/></tags></decelerationRamp>",
          false, dec + ": Number base frequency invalid 2 3.\n"},
         {1, "<decelerationRamp filename=\"missing.wav\"/>", false,
-         "Error: Failed to load '" + dir.file("missing.wav") + "'.\n" + dec + ": Cannot read file '" +
-             dir.file("missing.wav") + "'.\n"},
+         "Error: Failed to load '" + dir.file("missing.wav") + "'.\nError: '" + dir.file("missing.wav") +
+             "' refused: file not found.\n" + dec + ": Cannot read file '" + dir.file("missing.wav") + "'.\n"},
         {1, "<accelerationRamp filename=\"missing.wav\"/>", true, ""},  // the other ramp's element
     };
     for (const Case& c : cases)
@@ -392,8 +392,9 @@ TEST_F(ProjectFilePartsTest, LoopReaderMessages)
         {0, "<loops>" + loopElement("engine_1000rpm.wav", 800, 1500, 1000) + "</loops>", true, 0, "",
          "Warning: SteadyLoopSettings::loadKVTP: exhaust: No loops.\n"},
         {0, "<loopsExhaust>" + loopElement("missing.wav", 800, 1500, 1000) + "</loopsExhaust>", false, 0,
-         "Error: Failed to load '" + dir.file("missing.wav") +
-             "'.\nError: SteadyLoopRuntimeSettings::addLoopData: Cannot read file '" + dir.file("missing.wav") +
+         "Error: Failed to load '" + dir.file("missing.wav") + "'.\nError: '" + dir.file("missing.wav") +
+             "' refused: file not found.\nError: SteadyLoopRuntimeSettings::addLoopData: Cannot read file '" +
+             dir.file("missing.wav") +
              "'\nError: SteadyLoopSettings::loadKVTP: Invalid loops settings.\n",
          ""},
         {1,

@@ -983,3 +983,48 @@ TEST_F(ProjectFileTest, AddedBoundaryLoadPointsLoadAgainAfterSaving)
 }
 
 } // namespace
+
+TEST_F(ProjectFileTest, LoopRpmsOutOfBoundsFailTheLoadNamingTheLoop)
+{
+    loopWav("idle.wav");
+    loopWav("high.wav");
+    const struct
+    {
+        std::string loops;
+        std::string error;
+    } cases[] = {
+        {loopElement("idle.wav", -1000000000, 1500, 1000),
+         "Error: Loop 1 ('%d/idle.wav'): RPM Min=-1000000000 is not a number from 0 to 100000.\n"},
+        {loopElement("idle.wav", 800, 1500, 1000) + loopElement("high.wav", 1400, 25000000, 2000),
+         "Error: Loop 2 ('%d/high.wav'): RPM Max=25000000 is not a number from 0 to 100000.\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.loops);
+        const std::string path = writeProject(projectText("<source><loops>" + c.loops + "</loops></source>"));
+        ProjectData project;
+        CapturedLog log;
+        EXPECT_FALSE(loadKVTP(path, 2, false, project));
+        std::string error = c.error;
+        error.replace(error.find("%d"), 2, dir.path());
+        EXPECT_NE(log.errors.find(error), std::string::npos) << log.errors;
+        ASSERT_EQ(project.refusedFiles().size(), 1u);
+        EXPECT_NE(project.refusedFiles()[0].find("is not a number from 0 to 100000"), std::string::npos);
+    }
+}
+
+TEST_F(ProjectFileTest, RefusedRecordingsAreNamedWithTheirReason)
+{
+    loopWav("engine.wav");
+    writeFileBytes(dir.file("stereo.wav"), pcm16Wav(std::vector<int16_t>(200), 2, 44100));
+    writeFileBytes(dir.file("rate.wav"), pcm16Wav(std::vector<int16_t>(100), 1, 48000));
+    const std::string path = writeProject(projectText(
+        "<source><start filename=\"stereo.wav\"/><accelerationRamp filename=\"rate.wav\"/><loops>" +
+        loopElement("engine.wav", 800, 1500, 1000) + "</loops></source>"));
+    ProjectData project;
+    CapturedLog log;
+    EXPECT_FALSE(loadKVTP(path, 2, false, project)) << "the start sound fails the load";
+    EXPECT_EQ(project.refusedFiles(),
+              (std::vector<std::string>{dir.file("stereo.wav") + ": stereo",
+                                        dir.file("rate.wav") + ": 48000 Hz (44100 Hz needed)"}));
+}

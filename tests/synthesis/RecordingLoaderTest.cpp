@@ -46,6 +46,7 @@ struct LoaderCase
     std::string errors;
     uint32_t format;  // of the record afterwards, when accepted
     uint32_t frames;
+    const char* refusal = "";  // the reason in words, also logged after the errors
 };
 
 TEST_F(RecordingLoaderTest, AcceptsOnlyMono16BitOrOggAt44100UpToTheMaximumLength)
@@ -54,12 +55,17 @@ TEST_F(RecordingLoaderTest, AcceptsOnlyMono16BitOrOggAt44100UpToTheMaximumLength
         {"longest 16-bit mono", [](const TempDir& d) { return writeRampWav(d, "max.wav", 524287); }, true,
          "File loaded '%p' 16bit mono (11 sec, 524287 samples @ 44100hz).\n", "", AudioFormatPcm16Mono, 524287},
         {"one sample too long", [](const TempDir& d) { return writeRampWav(d, "long.wav", 524288); }, false, "",
-         invalidFormat("16bit mono (11 sec, 524288 samples @ 44100hz)"), 0, 0},
+         invalidFormat("16bit mono (11 sec, 524288 samples @ 44100hz)"), 0, 0,
+         "too long: 11.89 s (524288 samples), the limit is 11.89 s (524287 samples)"},
+        {"22 s",
+         [](const TempDir& d) { return writeRampWav(d, "22s.wav", 22 * 44100); }, false, "",
+         invalidFormat("16bit mono (22 sec, 970200 samples @ 44100hz)"), 0, 0,
+         "too long: 22.00 s (970200 samples), the limit is 11.89 s (524287 samples)"},
         {"48 kHz",
          [](const TempDir& d) { return writeWav(d, "rate.wav", std::vector<int16_t>(96000), 1, 48000); }, false,
-         "", invalidFormat("16bit mono (2 sec, 96000 samples @ 48000hz)"), 0, 0},
+         "", invalidFormat("16bit mono (2 sec, 96000 samples @ 48000hz)"), 0, 0, "48000 Hz (44100 Hz needed)"},
         {"stereo", [](const TempDir& d) { return writeWav(d, "stereo.wav", std::vector<int16_t>(88200), 2); },
-         false, "", invalidFormat("16bit stereo (1 sec, 44100 samples @ 44100hz)"), 0, 0},
+         false, "", invalidFormat("16bit stereo (1 sec, 44100 samples @ 44100hz)"), 0, 0, "stereo"},
         // The WAV loader itself refuses 8-bit data, so the recording never reaches the format check.
         {"8-bit",
          [](const TempDir& d) {
@@ -69,23 +75,41 @@ TEST_F(RecordingLoaderTest, AcceptsOnlyMono16BitOrOggAt44100UpToTheMaximumLength
              return path;
          },
          false, "",
-         "Error: Could not load %p, 8 bit PCM is not supported.\nError: Failed to load '%p'.\n", 0, 0},
+         "Error: Could not load %p, 8 bit PCM is not supported.\nError: Failed to load '%p'.\n", 0, 0,
+         "8-bit (16-bit needed)"},
+        {"24-bit stereo at 48 kHz",
+         [](const TempDir& d) {
+             const std::string path = d.file("studio.wav");
+             writeFileBytes(path, riffWave(riffChunk("fmt ", formatPayload(1, 2, 48000, 24)) +
+                                           riffChunk("data", std::string(600, '\0'))));
+             return path;
+         },
+         false, "",
+         "Error: Could not load %p, 24 bit PCM is not supported.\nError: Failed to load '%p'.\n", 0, 0,
+         "24-bit (16-bit needed), stereo, 48000 Hz (44100 Hz needed)"},
+        {"mp3",
+         [](const TempDir& d) {
+             writeFileBytes(d.file("take.mp3"), std::string(64, '\0'));
+             return d.file("take.mp3");
+         },
+         false, "", "Error: Failed to load '%p'.\n", 0, 0, "MP3 not supported"},
         {"missing file", [](const TempDir& d) { return d.file("missing.wav"); }, false, "",
-         "Error: Failed to load '%p'.\n", 0, 0},
+         "Error: Failed to load '%p'.\n", 0, 0, "file not found"},
         {"no loader for the extension",
          [](const TempDir& d) {
              writeFileBytes(d.file("sound.aiff"), "data");
              return d.file("sound.aiff");
          },
-         false, "", "Error: Audio file '%p' has no loader configured.\nError: Failed to load '%p'.\n", 0, 0},
+         false, "", "Error: Audio file '%p' has no loader configured.\nError: Failed to load '%p'.\n", 0, 0,
+         "not a readable WAV or Ogg Vorbis file"},
         {"ogg mono", [](const TempDir& d) { return writeSineOgg(d, "mono.ogg", 44100); }, true,
          "File loaded '%p' ogg (1 sec, 44100 samples @ 44100hz).\n", "", AudioFormatOggVorbis, 44100},
         {"ogg stereo", [](const TempDir& d) { return writeSineOgg(d, "stereo.ogg", 44100, 2); }, false, "",
-         invalidFormat("ogg (1 sec, 44100 samples @ 44100hz)"), 0, 0},
+         invalidFormat("ogg (1 sec, 44100 samples @ 44100hz)"), 0, 0, "stereo"},
         {"ogg with three channels", [](const TempDir& d) { return writeSineOgg(d, "three.ogg", 44100, 3); },
-         false, "", invalidFormat("ogg (1 sec, 44100 samples @ 44100hz)"), 0, 0},
+         false, "", invalidFormat("ogg (1 sec, 44100 samples @ 44100hz)"), 0, 0, "not mono"},
         {"ogg at 48 kHz", [](const TempDir& d) { return writeSineOgg(d, "rate.ogg", 48000, 1, 48000); }, false,
-         "", invalidFormat("ogg (1 sec, 48000 samples @ 48000hz)"), 0, 0},
+         "", invalidFormat("ogg (1 sec, 48000 samples @ 48000hz)"), 0, 0, "48000 Hz (44100 Hz needed)"},
     };
 
     for (const LoaderCase& test : cases)
@@ -94,9 +118,13 @@ TEST_F(RecordingLoaderTest, AcceptsOnlyMono16BitOrOggAt44100UpToTheMaximumLength
         const std::string path = test.make(dir);
         AudioFileInfo info;
         CapturedLog log;
-        EXPECT_EQ(loadAnalysisAudio(path.c_str(), info), test.accepted);
+        std::string refusal = "left alone?";
+        EXPECT_EQ(loadAnalysisAudio(path.c_str(), info, &refusal), test.accepted);
+        EXPECT_EQ(refusal, test.accepted ? "" : test.refusal);
         EXPECT_EQ(log.logged, withPath(test.logged, path));
-        EXPECT_EQ(log.errors, withPath(test.errors, path));
+        const std::string refusedLine =
+            *test.refusal != 0 ? "Error: '%p' refused: " + std::string(test.refusal) + ".\n" : "";
+        EXPECT_EQ(log.errors, withPath(test.errors + refusedLine, path));
         if (test.accepted)
         {
             EXPECT_EQ(info.format, test.format);
@@ -235,7 +263,8 @@ TEST_F(RecordingLoaderTest, LoadAudioSamplesFailsWithTheLoader)
     std::vector<float> samples(3, 1.0f);
     CapturedLog log;
     EXPECT_FALSE(loadAudioSamples(dir.file("missing.wav").c_str(), samples));
-    EXPECT_EQ(log.errors, "Error: Failed to load '" + dir.file("missing.wav") + "'.\n");
+    EXPECT_EQ(log.errors, "Error: Failed to load '" + dir.file("missing.wav") + "'.\nError: '" +
+                              dir.file("missing.wav") + "' refused: file not found.\n");
     EXPECT_FALSE(loadAudioSamples(writeRampWav(dir, "long.wav", 524288).c_str(), samples));
     EXPECT_EQ(samples, std::vector<float>(3, 1.0f));
 }

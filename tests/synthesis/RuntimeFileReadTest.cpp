@@ -384,6 +384,25 @@ TEST_F(RuntimeFileReadTest, HostileContentsAreRefused)
          "loadKvt:SteadyLoopRuntimeSettings: invalid rpmRoot nan\nError reading loops data.\n", rawWarning},
         {"infinite loop rpmRoot", loopWith([infinity](KvtLoopFields& l) { l.rpmRoot = infinity; }),
          "loadKvt:SteadyLoopRuntimeSettings: invalid rpmRoot inf\nError reading loops data.\n", rawWarning},
+        {"loop rpmMin NaN and rpmMax infinite", loopWith([nan, infinity](KvtLoopFields& l) {
+             l.rpmMin = nan;
+             l.rpmMax = infinity;
+         }),
+         "Error: loadKvt:SteadyLoopRuntimeSettings: Loop 1: RPM Min=nan is not a number from 0 to 100000.\n"
+         "Error reading loops data.\n",
+         rawWarning},
+        {"loop rpmMax infinite", loopWith([infinity](KvtLoopFields& l) { l.rpmMax = infinity; }),
+         "Error: loadKvt:SteadyLoopRuntimeSettings: Loop 1: RPM Max=inf is not a number from 0 to 100000.\n"
+         "Error reading loops data.\n",
+         rawWarning},
+        {"loop rpmMax a typo of 25000000", loopWith([](KvtLoopFields& l) { l.rpmMax = 25000000.0f; }),
+         "Error: loadKvt:SteadyLoopRuntimeSettings: Loop 1: RPM Max=25000000 is not a number from 0 to 100000.\n"
+         "Error reading loops data.\n",
+         rawWarning},
+        {"negative loop rpmMin", loopWith([](KvtLoopFields& l) { l.rpmMin = -1000000000.0f; }),
+         "Error: loadKvt:SteadyLoopRuntimeSettings: Loop 1: RPM Min=-1000000000 is not a number from 0 to "
+         "100000.\nError reading loops data.\n",
+         rawWarning},
         {"start sound format 7",
          [](KvtFileParts& p) {
              KvtSoundFields sound;

@@ -125,8 +125,10 @@ TEST_F(StaticSoundSettingsTest, RefusedLengthIsReportedWithTheFormatFirst)
     CapturedLog log;
     EXPECT_FALSE(settings.readSoundFile(path));
     EXPECT_EQ(log.errors, "Error: Invalid format=16bit mono (11 sec, 524288 samples @ 44100hz). Format supported: "
-                          "16bit mono or ogg mono @ 44.1khz. Max duration=11.89s\n"
-                          "Error: StaticSoundSettings:: Cannot read file '" +
+                          "16bit mono or ogg mono @ 44.1khz. Max duration=11.89s\nError: '" +
+                              path +
+                              "' refused: too long: 11.89 s (524288 samples), the limit is 11.89 s (524287 "
+                              "samples).\nError: StaticSoundSettings:: Cannot read file '" +
                               path + "'\n");
 }
 

@@ -88,6 +88,10 @@ public:
     void resetBeforeLoad();
     // The panels from the frame's settings after a load or an import.
     void applySettingsToPanels();
+    // The loaded project's start and stop sounds into their panel.
+    void applyStartStopSettings();
+    // The loaded project's ramp (1) or engine loops (2) into the mode's page and views.
+    void showLoadedModePage(int mode);
     // The granular row of rampType (0 or 1) from its ramp.
     void applyRuntimeSettingsToPanel(GranularSynthesisSettings* settings, int rampType);
     // The ramp of rampType in the preprocessing panel, the views and the preview;
@@ -351,6 +355,11 @@ private:
     PlatformFileIdentity m_diskIdentity;
     bool m_hasDiskIdentity = false;
     bool m_diskChangeReported = false;
+    // The mode (1 or 2) whose page has not been filled from the loaded project
+    // yet, 0 when none: it is filled when that mode is shown.
+    int m_staleModePage = 0;
+    // The recordings the last project load refused, "<file>: <reason>" each.
+    std::vector<std::string> m_loadRefusals;
 
     friend class ProjectCommandScope;
 

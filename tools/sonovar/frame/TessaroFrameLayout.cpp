@@ -166,10 +166,21 @@ void TessaroFrame::onMode(wxCommandEvent& event)
                        m_startAlternativeSound.get(), m_stopSound.get(), m_engineLoad.get(), m_exhaustLoad.get(),
                        m_exhaustLoops.get(), m_fadeMaxTimeMs.get());
     m_mixer->setMode(m_mode);
+    // The play panel's reset below must not change what a save writes.
+    const wxString fadeText = m_playPanel->fadeText->GetValue();
+    const uint32_t fadeMaxTimeMs = *m_fadeMaxTimeMs;
     refreshModeView();
     m_playPanel->takeFrameMode(m_mode);
     m_playPanel->reset();
+    m_playPanel->fadeText->ChangeValue(fadeText);
+    *m_fadeMaxTimeMs = fadeMaxTimeMs;
     updateModeView(m_mode);
+    // A project loaded in the other mode: its page is filled now that it shows.
+    if (m_staleModePage == m_mode)
+    {
+        m_staleModePage = 0;
+        showLoadedModePage(m_mode);
+    }
 }
 
 void TessaroFrame::updateModeView(int mode)

@@ -37,7 +37,7 @@ void TessaroFrame::createPanels()
     m_centralPanel = new CentralPanel(this, m_accSettings.get(), m_decSettings.get(), m_prompts);
     createPreprocessingPanel();
     m_startStopPanel = new StartStopPanel(this, m_playPanel, m_startSound.get(), m_startAlternativeSound.get(),
-                                          m_stopSound.get());
+                                          m_stopSound.get(), m_prompts);
     m_startStopPanel->SetName("start_stop_panel");
     m_startStopPanel->Hide();
 

@@ -100,10 +100,25 @@ void TessaroFrame::onSelectRecentFiles(wxCommandEvent& event)
     m_auiManager.Update();
 }
 
+namespace
+{
+// "\nFiles that failed:\n<file>: <reason>..." for a box, or nothing.
+std::string refusedFilesText(const std::vector<std::string>& refused)
+{
+    if (refused.empty())
+        return std::string();
+    std::string text = "\nFiles that failed:";
+    for (const std::string& file : refused)
+        text += "\n" + file;
+    return text;
+}
+}
+
 void TessaroFrame::reportLoadFailure(const std::string& path, const char* logFormat)
 {
     const std::string message = path + "\nError loading file. \nMode selected: " +
-                                (m_mode == 1 ? "GRANULAR" : "LOOP") + "\nSee Log for details.";
+                                (m_mode == 1 ? "GRANULAR" : "LOOP") + refusedFilesText(m_loadRefusals) +
+                                "\nSee Log for details.";
     Logger::instance()->error(logFormat, message.c_str());
     m_prompts.showMessage(wxString::FromUTF8(message), "Warning", wxOK | wxICON_EXCLAMATION, nullptr);
 }
@@ -119,7 +134,9 @@ bool TessaroFrame::loadProject(const std::string& path)
     resetBeforeLoad();
     std::unique_ptr<ProjectData> project(new ProjectData());
     bool complete = false;
-    if (!loadKVTP(canonical, m_mode, false, *project, &complete))
+    const bool loaded = loadKVTP(canonical, m_mode, false, *project, &complete);
+    m_loadRefusals = project->refusedFiles();
+    if (!loaded)
     {
         // Untitled: neither Save nor the auto-save may write the partly reset
         // model over the project that failed.
@@ -140,7 +157,8 @@ bool TessaroFrame::loadProject(const std::string& path)
     {
         const std::string message = canonical +
                                     "\nSome parts of the project could not be loaded. \n"
-                                    "Auto-save is paused for this project until you save it. \nSee Log for details.";
+                                    "Auto-save is paused for this project until you save it. " +
+                                    refusedFilesText(m_loadRefusals) + "\nSee Log for details.";
         Logger::instance()->warning("Warning: TessaroFrame::loadProject: %s\n", message.c_str());
         m_prompts.showMessage(wxString::FromUTF8(message), "Warning", wxOK | wxICON_EXCLAMATION, nullptr);
     }

@@ -34,6 +34,7 @@ void TessaroFrame::resetBeforeLoad()
 
     m_rampType = 0;
     m_previousRampType = 0;
+    m_staleModePage = 0;
     FrequencyPanel* spectrumView = m_centralPanel->m_spectrumView;
     WavePanel* waveView = m_centralPanel->m_waveView;
     if (m_mode == 1)
@@ -63,14 +64,34 @@ void TessaroFrame::resetBeforeLoad()
 
 void TessaroFrame::applySettingsToPanels()
 {
-    if (m_mode == 1)
+    // The start RPMs first: they are taken as they are while the play panel has
+    // no RPM range yet, and the mode's page then sets the range.
+    applyStartStopSettings();
+    // The ramp rows whichever mode is shown: what they write back to the ramps
+    // (default fade and window) is then the same in both modes.
+    applyRuntimeSettingsToPanel(m_accSettings.get(), 0);
+    applyRuntimeSettingsToPanel(m_decSettings.get(), 1);
+    showLoadedModePage(m_mode);
+    // The other mode's page is filled when the designer switches to it.
+    m_staleModePage = m_mode == 1 ? 2 : m_mode == 2 ? 1 : 0;
+
+    refreshExhaustPage();
+    for (LoadSimulationPanel* panel : {m_engineLoadPanel, m_exhaustLoadPanel})
     {
-        applyRuntimeSettingsToPanel(m_accSettings.get(), 0);
-        applyRuntimeSettingsToPanel(m_decSettings.get(), 1);
+        panel->refreshFromSettings();
+        panel->Refresh();
+    }
+    m_playPanel->setFadeTime(static_cast<int>(*m_fadeMaxTimeMs));
+}
+
+void TessaroFrame::showLoadedModePage(int mode)
+{
+    if (mode == 1)
+    {
         if (m_granularPanel != nullptr)
             applySourceParameters(m_granularPanel->m_rampType);
     }
-    else if (m_mode == 2)
+    else if (mode == 2)
     {
         m_centralPanel->m_spectrumView->m_drawState = FrequencyPanel::DRAW_LOOP_CHART;
         refreshEngineLoopPage();
@@ -78,7 +99,10 @@ void TessaroFrame::applySettingsToPanels()
         m_centralPanel->m_waveView->Refresh();
         m_centralPanel->m_spectrumView->Refresh();
     }
+}
 
+void TessaroFrame::applyStartStopSettings()
+{
     StaticSoundSettings* records[] = {m_startSound.get(), m_startAlternativeSound.get(), m_stopSound.get()};
     for (int index : {StartStopPanel::kStart, StartStopPanel::kStartAlternative, StartStopPanel::kStop})
     {
@@ -117,14 +141,6 @@ void TessaroFrame::applySettingsToPanels()
             section.equalPowerCheckbox->SetValue(record.useEqualPowerFade);
     }
     m_startStopPanel->Refresh();
-
-    refreshExhaustPage();
-    for (LoadSimulationPanel* panel : {m_engineLoadPanel, m_exhaustLoadPanel})
-    {
-        panel->refreshFromSettings();
-        panel->Refresh();
-    }
-    m_playPanel->setFadeTime(static_cast<int>(*m_fadeMaxTimeMs));
 }
 
 void TessaroFrame::applyRuntimeSettingsToPanel(GranularSynthesisSettings* settings, int rampType)

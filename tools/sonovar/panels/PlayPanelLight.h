@@ -92,6 +92,8 @@ public:
     bool startPlaying();
     // Space: start, or the stop sound.
     void togglePlay();
+    // The mode's ramp has grains (granular) or there are engine loops (steady loop).
+    bool hasEngineSound() const;
     // Cuts playback (1 ms fade), empties the read-outs, ends the measurement.
     void stop();
     // stop, and returns only once no render call can reach the mixer, its

@@ -196,14 +196,26 @@ bool PlayPanelLight::validateLoadSettings()
     return false;
 }
 
+bool PlayPanelLight::hasEngineSound() const
+{
+    if (mode == 1)
+    {
+        const GranularSynthesisRuntimeSettings* ramp = rampType == 0 ? model.accSettings : model.decSettings;
+        return ramp != nullptr && !ramp->grains.empty() && !ramp->samples.empty();
+    }
+    return mode == 2 && model.engineLoops != nullptr && !model.engineLoops->loops.empty();
+}
+
 void PlayPanelLight::togglePlay()
 {
-    if (!engineStreamReady)
+    // Before the first Play the stream is not made yet: Space then starts as the
+    // button does, when there is something to play.
+    if (!engineStreamReady && !hasEngineSound())
     {
         m_prompts.showMessage("PlayPanel: Nothing to play, no grains data.", "Warning", wxOK | wxICON_WARNING, this);
         return;
     }
-    if (engineVoice != nullptr && engineVoice->isPlaying())
+    if (engineStreamReady && engineVoice != nullptr && engineVoice->isPlaying())
     {
         model.mixer->requestStop();
         playToggle->SetValue(false);

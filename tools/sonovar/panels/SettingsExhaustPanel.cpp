@@ -20,6 +20,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 wxBEGIN_EVENT_TABLE(SettingsExhaustPanel, wxScrolledWindow)
@@ -124,6 +125,30 @@ void SettingsExhaustPanel::reset()
         row.rpmMaxText->ChangeValue(wxEmptyString);
         row.rpmRootText->ChangeValue(wxEmptyString);
     }
+    keepAgreedRows();
+}
+
+void SettingsExhaustPanel::keepAgreedRows()
+{
+    m_agreedRows.clear();
+    for (const ExhaustRowWidgets& row : m_rows)
+        m_agreedRows.push_back(RowValues{row.filePicker->GetPath(), row.rpmMinText->GetValue(),
+                                         row.rpmMaxText->GetValue(), row.rpmRootText->GetValue(),
+                                         row.volumeSlider->GetValue()});
+}
+
+void SettingsExhaustPanel::restoreAgreedRows()
+{
+    for (size_t r = 0; r < m_agreedRows.size() && r < static_cast<size_t>(kLoopRowCount); ++r)
+    {
+        const ExhaustRowWidgets& row = m_rows[r];
+        const RowValues& values = m_agreedRows[r];
+        row.filePicker->SetPath(values.path);
+        row.rpmMinText->ChangeValue(values.rpmMin);
+        row.rpmMaxText->ChangeValue(values.rpmMax);
+        row.rpmRootText->ChangeValue(values.rpmRoot);
+        row.volumeSlider->SetValue(values.volume);
+    }
 }
 
 bool SettingsExhaustPanel::refreshFromSettings(const SteadyLoopSettings& loops)
@@ -143,6 +168,7 @@ bool SettingsExhaustPanel::refreshFromSettings(const SteadyLoopSettings& loops)
         row.rpmMaxText->ChangeValue(formatRpmText(loop.rpmMax));
         row.rpmRootText->ChangeValue(formatRpmText(loop.rpmRoot));
     }
+    keepAgreedRows();
     return true;
 }
 
@@ -169,7 +195,6 @@ void SettingsExhaustPanel::applyLoopRows()
     }
     wxBusyCursor busy;
     stopPlayback();
-    m_loops->clear();
 
     std::vector<LoopRowInput> rows(kLoopRowCount);
     for (int r = 0; r < kLoopRowCount; ++r)
@@ -181,6 +206,8 @@ void SettingsExhaustPanel::applyLoopRows()
         rows[r].gain = gainFromSliderDb(m_rows[r].volumeSlider->GetValue());
         rows[r].curveAlpha = kCurveAlpha;
     }
+    // Built aside: a row that fails leaves the list and the rows as they were.
+    SteadyLoopSettings built(m_loops->isEngine);
     for (const LoopRebuildStep& step : planLoopRebuild(rows))
     {
         const ExhaustRowWidgets& row = m_rows[step.row];
@@ -192,15 +219,23 @@ void SettingsExhaustPanel::applyLoopRows()
         }
         else if (step.kind == LoopRebuildStep::InvalidRow)
         {
-            warn("Error: Invalid settings. See log for details.\n");
+            restoreAgreedRows();
+            warn("Error: Invalid settings.\n" + wxString::FromUTF8(step.problem) +
+                 "\nThe rows keep their previous values.");
             return;
         }
-        else if (!m_loops->addLoopData(step.path, step.rpmMin, step.rpmMax, step.rpmRoot, step.gain,
-                                       step.curveAlpha))
+        else if (!built.addLoopData(step.path, step.rpmMin, step.rpmMax, step.rpmRoot, step.gain, step.curveAlpha))
         {
-            warn("Error: Invalid data. See log for details.\nfile=" + wxString::FromUTF8(step.path));
+            restoreAgreedRows();
+            const std::string refusal =
+                built.lastRefusal().empty() ? step.path + ": the loops do not overlap" : built.lastRefusal();
+            warn("Error: The loop cannot be used.\n" + wxString::FromUTF8(refusal) +
+                 "\nThe rows keep their previous values.");
+            return;
         }
     }
+    m_loops->loops = std::move(built.loops);
+    keepAgreedRows();
 }
 
 void SettingsExhaustPanel::onTextEntry(wxFocusEvent& event)
@@ -259,11 +294,10 @@ void SettingsExhaustPanel::presetRpmLoops()
     }
     const PresetPlan plan = planPresetRpms(rows);
     if (plan.outcome != PresetPlan::InvalidRow0)
-    {
         stopPlayback();
-        m_loops->clear();
-    }
-    // Every stop is silent here: the rows show how far the preset got.
+    // Built aside: when a file fails, the list and the rows stay as they were.
+    SteadyLoopSettings built(m_loops->isEngine);
+    std::string refused;
     for (const PresetAction& action : plan.actions)
     {
         const ExhaustRowWidgets& row = m_rows[action.row];
@@ -279,12 +313,34 @@ void SettingsExhaustPanel::presetRpmLoops()
             row.rpmMaxText->ChangeValue(formatRpmText(action.value));
             break;
         case PresetAction::AddLoop:
-            if (!m_loops->addLoopData(row.filePicker->GetPath().utf8_string(), action.rpmMin, action.rpmMax,
-                                      action.rpmRoot, action.gain, action.curveAlpha))
-                return;
+        {
+            // Every file is tried, so the box names all that fail.
+            const std::string path = row.filePicker->GetPath().utf8_string();
+            if (!built.addLoopData(path, action.rpmMin, action.rpmMax, action.rpmRoot, action.gain,
+                                   action.curveAlpha))
+                refused += "\n" + (built.lastRefusal().empty() ? path + ": the loops do not overlap"
+                                                               : built.lastRefusal());
             break;
         }
+        }
     }
+    // Row 0 cannot be preset: the list stays as it is.
+    if (plan.outcome == PresetPlan::InvalidRow0)
+        return;
+    if (!refused.empty())
+    {
+        restoreAgreedRows();
+        warn("Error: Failed to load files:" + wxString::FromUTF8(refused) + "\nThe loops stay as they were.");
+        return;
+    }
+    // A preset that cannot make every range changes nothing either.
+    if (plan.outcome != PresetPlan::Complete)
+    {
+        restoreAgreedRows();
+        return;
+    }
+    m_loops->loops = std::move(built.loops);
+    keepAgreedRows();
 }
 
 void SettingsExhaustPanel::onAddMultipleFiles(wxCommandEvent&)
@@ -298,7 +354,10 @@ void SettingsExhaustPanel::addMultipleFiles()
         return;
     if (m_importedFiles.empty())
         return;
+    // The rows are replaced below; a replacement that fails puts back those before it.
+    const std::vector<RowValues> agreed = m_agreedRows;
     reset();
+    m_agreedRows = agreed;
     int r = 0;
     for (const auto& [rpm, path] : m_importedFiles)
     {

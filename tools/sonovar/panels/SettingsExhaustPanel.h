@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class IUserPrompts;
 class SteadyLoopSettings;
@@ -80,7 +81,18 @@ private:
     void stopPlayback();
     void warn(const wxString& text);
 
+    // The rows as they were when they and the loop list last agreed: a
+    // rebuild that fails puts them back, and the list stays as it was.
+    struct RowValues
+    {
+        wxString path, rpmMin, rpmMax, rpmRoot;
+        int volume = 0;
+    };
+    void keepAgreedRows();
+    void restoreAgreedRows();
+
     ExhaustRowWidgets m_rows[6];
+    std::vector<RowValues> m_agreedRows;
     SteadyLoopSettings* m_loops = nullptr;
     wxButton* m_presetButton = nullptr;
     wxButton* m_addFilesButton = nullptr;

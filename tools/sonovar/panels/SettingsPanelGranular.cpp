@@ -216,7 +216,7 @@ bool SettingsPanelGranular::setSoundFile(const std::string& path, RampRow& row)
     {
         Logger::instance()->error("SettingsPanelGranular::setSoundFile: Error load ramp currentRampFile: %s\n",
                                   path.c_str());
-        m_prompts.showMessage("Ramp file cannot be loaded. Check Log. " + wxString::FromUTF8(path), "Warning",
+        m_prompts.showMessage("Ramp file cannot be loaded.\n" + wxString::FromUTF8(loaded.lastRefusal()), "Warning",
                               wxOK | wxICON_EXCLAMATION, this);
         row.picker->SetPath(wxString::FromUTF8(row.currentFile));
         return false;

@@ -170,6 +170,7 @@ void SettingsPanelLoop::reset()
         row.crossPointSlider->SetValue(0);
     }
     forgetDesignerGains();
+    keepAgreedRows();
 }
 
 void SettingsPanelLoop::refreshFromSettings(const SteadyLoopSettings& loops)
@@ -189,6 +190,7 @@ void SettingsPanelLoop::refreshFromSettings(const SteadyLoopSettings& loops)
         row.rpmRootText->ChangeValue(formatRpmText(loop.rpmRoot));
         row.crossPointSlider->SetValue(sliderFromCurveAlpha(loop.curveAlpha));
     }
+    keepAgreedRows();
     findFundamentalFrequencySteadySound();
     showLoopsInSpectrumView();
     setPlayRange();

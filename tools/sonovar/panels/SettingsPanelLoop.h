@@ -108,6 +108,20 @@ private:
     void warn(const wxString& text);
     std::string rowPath(int row) const;
 
+    // The rows as they were when they and the loop list last agreed: a
+    // rebuild that fails puts them back, and the list stays as it was.
+    struct RowValues
+    {
+        wxString path, rpmMin, rpmMax, rpmRoot;
+        int volume = 0;
+        int crossPoint = 0;
+    };
+    std::vector<RowValues> rowValues() const;
+    void keepAgreedRows();
+    void restoreAgreedRows();
+    // The list becomes built's loops, then the estimates, chart and RPM range follow.
+    void takeLoops(SteadyLoopSettings& built);
+
     // ---- What the panel asks of the play panel ----
     // Stops engine and preview playback; returns once the render loop no
     // longer reads the loop list.
@@ -132,6 +146,7 @@ private:
     // While Solo or Bypass Solo is in effect: every loop's gain from before.
     bool m_soloInEffect = false;
     std::vector<float> m_designerGains;
+    std::vector<RowValues> m_agreedRows;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -6,6 +6,7 @@
 #include "sonovar/panels/logic/LoopRowRules.h"
 #include "sonovar/panels/LoopPanelSupport.h"
 #include "sonovar/panels/NumberText.h"
+#include "sonovar/views/CentralPanel.h"
 #include "synthesis/SteadyLoopSettings.h"
 
 #include <wx/filepicker.h>
@@ -26,6 +27,76 @@ size_t rowsWithLoops(const SteadyLoopSettings& loops)
 }
 }
 
+std::vector<SettingsPanelLoop::RowValues> SettingsPanelLoop::rowValues() const
+{
+    std::vector<RowValues> rows(kLoopRowCount);
+    for (int r = 0; r < kLoopRowCount; ++r)
+    {
+        const LoopRowWidgets& row = getRow(r);
+        rows[r].path = row.filePicker->GetPath();
+        rows[r].rpmMin = row.rpmMinText->GetValue();
+        rows[r].rpmMax = row.rpmMaxText->GetValue();
+        rows[r].rpmRoot = row.rpmRootText->GetValue();
+        rows[r].volume = row.volumeSlider->GetValue();
+        rows[r].crossPoint = row.crossPointSlider->GetValue();
+    }
+    return rows;
+}
+
+void SettingsPanelLoop::keepAgreedRows()
+{
+    m_agreedRows = rowValues();
+}
+
+void SettingsPanelLoop::restoreAgreedRows()
+{
+    for (size_t r = 0; r < m_agreedRows.size() && r < static_cast<size_t>(kLoopRowCount); ++r)
+    {
+        const LoopRowWidgets& row = getRow(static_cast<int>(r));
+        const RowValues& values = m_agreedRows[r];
+        row.filePicker->SetPath(values.path);
+        row.rpmMinText->ChangeValue(values.rpmMin);
+        row.rpmMaxText->ChangeValue(values.rpmMax);
+        row.rpmRootText->ChangeValue(values.rpmRoot);
+        row.volumeSlider->SetValue(values.volume);
+        row.crossPointSlider->SetValue(values.crossPoint);
+    }
+}
+
+void SettingsPanelLoop::takeLoops(SteadyLoopSettings& built)
+{
+    forgetDesignerGains();
+    m_loops->loops = std::move(built.loops);
+    built.loops.clear();
+    keepAgreedRows();
+    if (m_loops->loops.empty())
+    {
+        // No loop left: the chart and the RPM range show none either.
+        if (m_centralPanel != nullptr)
+            m_centralPanel->clearLoopChart();
+        setPlayRange();
+        return;
+    }
+    findFundamentalFrequencySteadySound();
+    showLoopsInSpectrumView();
+    setPlayRange();
+}
+
+namespace
+{
+// A refused file as the boxes name it: "<file>: <reason>", or the loop list's
+// own refusal (loops that do not overlap) with the row's values.
+wxString refusalText(const SteadyLoopSettings& built, const std::string& path, float rpmRoot, float rpmMin,
+                     float rpmMax)
+{
+    if (!built.lastRefusal().empty())
+        return wxString::FromUTF8(built.lastRefusal());
+    return wxString::Format("%s: the loops do not overlap (rpmRecord=%d rpmMin=%d rpmMax=%d)",
+                            wxString::FromUTF8(path), truncateToIntHeld(rpmRoot), truncateToIntHeld(rpmMin),
+                            truncateToIntHeld(rpmMax));
+}
+}
+
 void SettingsPanelLoop::applyLoopRows()
 {
     if (m_loops == nullptr)
@@ -35,8 +106,6 @@ void SettingsPanelLoop::applyLoopRows()
     }
     wxBusyCursor busy;
     stopPlayback();
-    forgetDesignerGains();
-    m_loops->clear();
 
     std::vector<LoopRowInput> rows(kLoopRowCount);
     for (int r = 0; r < kLoopRowCount; ++r)
@@ -49,6 +118,8 @@ void SettingsPanelLoop::applyLoopRows()
         rows[r].gain = gainFromSliderDb(row.volumeSlider->GetValue());
         rows[r].curveAlpha = curveAlphaFromSlider(row.crossPointSlider->GetValue());
     }
+    // Built aside: a row that fails leaves the list, the rows and the chart as they were.
+    SteadyLoopSettings built(m_loops->isEngine);
     for (const LoopRebuildStep& step : planLoopRebuild(rows))
     {
         const LoopRowWidgets& row = getRow(step.row);
@@ -60,22 +131,21 @@ void SettingsPanelLoop::applyLoopRows()
         }
         else if (step.kind == LoopRebuildStep::InvalidRow)
         {
-            warn("Error: Invalid settings. See log for details.\n");
+            restoreAgreedRows();
+            warn("Error: Invalid settings.\n" + wxString::FromUTF8(step.problem) +
+                 "\nThe rows keep their previous values.");
             return;
         }
-        else if (!m_loops->addLoopData(step.path, step.rpmMin, step.rpmMax, step.rpmRoot, step.gain,
-                                       step.curveAlpha))
+        else if (!built.addLoopData(step.path, step.rpmMin, step.rpmMax, step.rpmRoot, step.gain, step.curveAlpha))
         {
-            warn(wxString::Format("Error: Invalid data. See log for details.\nfile=%s rpmRecord=%d rpmMin=%d rpmMax=%d",
-                                  wxString::FromUTF8(step.path), truncateToIntHeld(step.rpmRoot),
-                                  truncateToIntHeld(step.rpmMin), truncateToIntHeld(step.rpmMax)));
+            restoreAgreedRows();
+            warn("Error: The loop cannot be used.\n" +
+                 refusalText(built, step.path, step.rpmRoot, step.rpmMin, step.rpmMax) +
+                 "\nThe rows keep their previous values.");
+            return;
         }
     }
-    if (m_loops->loops.empty())
-        return;
-    findFundamentalFrequencySteadySound();
-    showLoopsInSpectrumView();
-    setPlayRange();
+    takeLoops(built);
 }
 
 void SettingsPanelLoop::onFileChanged(wxFileDirPickerEvent&)
@@ -208,11 +278,9 @@ void SettingsPanelLoop::presetRpmLoops()
         rows[r].curveAlpha = curveAlphaFromSlider(row.crossPointSlider->GetValue());
     }
     const PresetPlan plan = planPresetRpms(rows);
-    if (plan.outcome != PresetPlan::InvalidRow0)
-    {
-        forgetDesignerGains();
-        m_loops->clear();
-    }
+    // Built aside: when a file fails, the list, the rows and the chart stay as they were.
+    SteadyLoopSettings built(m_loops->isEngine);
+    wxString refused;
     for (const PresetAction& action : plan.actions)
     {
         const LoopRowWidgets& row = getRow(action.row);
@@ -229,28 +297,36 @@ void SettingsPanelLoop::presetRpmLoops()
             break;
         case PresetAction::AddLoop:
         {
+            // Every file is tried, so the box names all that fail.
             const std::string path = rowPath(action.row);
-            if (m_loops->addLoopData(path, action.rpmMin, action.rpmMax, action.rpmRoot, action.gain,
-                                     action.curveAlpha))
-                break;
-            // The last row's failure is reported by the loop list alone.
-            if (!action.last)
-                warn("Failed to load file: " + wxString::FromUTF8(path));
-            return;
+            if (!built.addLoopData(path, action.rpmMin, action.rpmMax, action.rpmRoot, action.gain,
+                                   action.curveAlpha))
+                refused += "\n" + refusalText(built, path, action.rpmRoot, action.rpmMin, action.rpmMax);
+            break;
         }
         }
     }
+    if (plan.outcome == PresetPlan::InvalidRow0)
+        return;
+    if (!refused.empty())
+    {
+        restoreAgreedRows();
+        warn("Error: Failed to load files:" + refused + "\nThe loops stay as they were.");
+        return;
+    }
     if (plan.outcome == PresetPlan::Overlap)
     {
+        restoreAgreedRows();
         warn(wxString::Format("RPM Min (%d) >= RPM Max (%d)\nEnter new values.", truncateToIntHeld(plan.overlapMin),
                               truncateToIntHeld(plan.overlapMax)));
         return;
     }
-    if (plan.outcome != PresetPlan::Complete || m_loops->loops.empty())
+    if (plan.outcome != PresetPlan::Complete)
+    {
+        restoreAgreedRows();
         return;
-    findFundamentalFrequencySteadySound();
-    showLoopsInSpectrumView();
-    setPlayRange();
+    }
+    takeLoops(built);
 }
 
 void SettingsPanelLoop::onAddMultipleFiles(wxCommandEvent&)
@@ -267,7 +343,10 @@ void SettingsPanelLoop::addMultipleFiles()
         warn("No valid audio filenames.");
         return;
     }
+    // The rows are replaced below; a replacement that fails puts back those before it.
+    const std::vector<RowValues> agreed = m_agreedRows;
     reset();
+    m_agreedRows = agreed;
     int r = 0;
     for (const auto& [rpm, path] : m_importedFiles)
     {

@@ -7,6 +7,7 @@
 #include "sonovar/panels/PlaybackValues.h"
 #include "sonovar/panels/StaticSoundValues.h"
 #include "sonovar/panels/WrappedRows.h"
+#include "sonovar/prompts/IUserPrompts.h"
 #include "synthesis/RecordingLoader.h"
 #include "synthesis/StaticSoundSettings.h"
 
@@ -51,9 +52,11 @@ std::string textOf(const wxTextCtrl* text)
 }
 
 StartStopPanel::StartStopPanel(wxWindow* parent, PlayPanelLight* playPanel, StaticSoundSettings* startSound,
-                               StaticSoundSettings* startAlternativeSound, StaticSoundSettings* stopSound)
+                               StaticSoundSettings* startAlternativeSound, StaticSoundSettings* stopSound,
+                               IUserPrompts& prompts)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxHSCROLL | wxVSCROLL),
-      m_playPanel(playPanel)
+      m_playPanel(playPanel),
+      m_prompts(prompts)
 {
     m_sections[kStart].record = startSound;
     m_sections[kStartAlternative].record = startAlternativeSound;
@@ -271,7 +274,13 @@ void StartStopPanel::soundPicked(Section& section)
     StaticSoundSettings loaded(section.record->isStop, section.record->isAlternative);
     std::string description;
     if (!loaded.readSoundFile(path, &description))
+    {
+        // The picker shows the sound that stays.
+        section.filePicker->SetPath(wxString::FromUTF8(section.record->name));
+        m_prompts.showMessage("Error: The sound cannot be used.\n" + wxString::FromUTF8(loaded.lastRefusal()),
+                              "Warning", wxOK | wxICON_EXCLAMATION, this);
         return;
+    }
     // The mixer's players read the record's sound while the engine plays.
     stopPlayback();
     StaticSoundSettings& record = *section.record;

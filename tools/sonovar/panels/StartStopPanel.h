@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+class IUserPrompts;
 class PlayPanelLight;
 class StaticSoundSettings;
 class wxCheckBox;
@@ -46,8 +47,9 @@ public:
 
     // playPanel: whose RPM range bounds the start RPMs, and which stops
     // playback before a sound is replaced. The records are the frame's.
+    // prompts: where the box for a refused file goes.
     StartStopPanel(wxWindow* parent, PlayPanelLight* playPanel, StaticSoundSettings* startSound,
-                   StaticSoundSettings* startAlternativeSound, StaticSoundSettings* stopSound);
+                   StaticSoundSettings* startAlternativeSound, StaticSoundSettings* stopSound, IUserPrompts& prompts);
     ~StartStopPanel() override;
 
     // After a project load: the record's file described in its section; false,
@@ -93,6 +95,7 @@ private:
     void onTextEntry(wxFocusEvent& event);
 
     PlayPanelLight* m_playPanel;
+    IUserPrompts& m_prompts;
     Section m_sections[3];
     wxSizer* m_sizer = nullptr;
 };

@@ -10,6 +10,10 @@
 namespace
 {
 const std::string kAborted = "Operation aborted due to errors.\n";
+// The device is made before the console sink: its lines reach the console first
+// (the tests run the tool with the silent device).
+const std::string kStartUp =
+    "Warning: Failed to initialize sound system. Defaulting to NULL device.\nSound System\n  Driver: NULL\n";
 
 struct BatchCase
 {
@@ -35,7 +39,7 @@ TEST_P(BatchCommandLine, ExitCodeAndOutput)
     const BatchCase& c = GetParam();
     ProcessResult result = runTool(c.args);
     EXPECT_EQ(result.exitCode, c.exitCode);
-    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.out, kStartUp + c.out);
     EXPECT_EQ(result.err, c.err);
 }
 

@@ -73,8 +73,11 @@ TEST(WindowModeTest, OpensTheTitledMainWindowAndClosesCleanly)
     XSetErrorHandler(previousErrorHandler);
     ASSERT_TRUE(ended) << "the window did not close";
     EXPECT_EQ(exitCode, 0);
+    // What the audio device logged at start-up, before the log file existed, comes first.
     EXPECT_EQ(readFileBytes(userFolder + "sonovarTool_log.txt"),
-              "[" + title + "]\r\nLog folder: " + userFolder + "\r\n");
+              "Warning: Failed to initialize sound system. Defaulting to NULL device.\r\nSound System\r\n"
+              "  Driver: NULL\r\n[" +
+                  title + "]\r\nLog folder: " + userFolder + "\r\n");
 }
 
 TEST(WindowModeTest, WithoutADisplayTheWindowModeFailsButBatchModeDoesNot)

@@ -189,7 +189,7 @@ TEST_F(GranularRampTest, AFailingFileIsReportedAndTheShownRampStays)
     prompts.acknowledgeMessage();
     choose(kAcc, broken);
     ASSERT_EQ(prompts.records().size(), 1u);
-    EXPECT_EQ(prompts.records()[0].text, "Ramp file cannot be loaded. Check Log. " + wxString::FromUTF8(broken));
+    EXPECT_EQ(prompts.records()[0].text, "Ramp file cannot be loaded.\n" + wxString::FromUTF8(broken) + ": not a readable WAV or Ogg Vorbis file");
     EXPECT_EQ(prompts.records()[0].parent, panel);
     EXPECT_EQ(panel->getRampPicker(kAcc)->GetPath(), wxString::FromUTF8(accPath));
     EXPECT_EQ(acc->samples.size(), 3u * 44100u);

@@ -98,7 +98,9 @@ TEST_F(ProjectCommandsTest, OpenInTheWrongModeWarnsAndARecentFileLoadsInTheRight
     EXPECT_EQ(record(1).style, wxOK | wxICON_EXCLAMATION);
     EXPECT_EQ(record(1).parent, nullptr);
     EXPECT_EQ(record(1).text.utf8_string(),
-              project + "\nError loading file. \nMode selected: GRANULAR\nSee Log for details.");
+              project + "\nError loading file. \nMode selected: GRANULAR\nFiles that failed:\n" +
+                  folders->file("car_acc.wav") + ": file not found\n" + folders->file("car_dec.wav") +
+                  ": file not found\nSee Log for details.");
     EXPECT_EQ(frame->getProjectPath(), "") << "a project that failed leaves the frame untitled";
     EXPECT_EQ(frame->GetTitle(), kTitle);
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "Ready");
@@ -215,7 +217,8 @@ TEST_F(ProjectCommandsTest, AProjectLoadedInPartIsNotAutoSavedUntilTheDesignerSa
     EXPECT_EQ(record(1).caption, "Warning");
     EXPECT_EQ(record(1).text.utf8_string(),
               project + "\nSome parts of the project could not be loaded. \n"
-                        "Auto-save is paused for this project until you save it. \nSee Log for details.");
+                        "Auto-save is paused for this project until you save it. \nFiles that failed:\n" +
+                  folders->file("car_exhaust.wav") + ": file not found\nSee Log for details.");
     EXPECT_TRUE(frame->isAutoSaveHeld());
 
     frame->SetStatusText("before the tick", 1);

@@ -117,9 +117,24 @@ TEST_F(PlayPanelPlaybackTest, AnEndTheTimerDidNotSeeDoesNotStopTheNextPlayback)
     EXPECT_TRUE(panel->engineVoice->isPlaying()) << "stopped by the end of the earlier playback";
 }
 
-TEST_F(PlayPanelPlaybackTest, SpaceBeforeAnyPlaySaysThereIsNothingToPlay)
+TEST_F(PlayPanelPlaybackTest, SpaceBeforeAnyPlayStartsPlaybackAsPlayDoes)
 {
     openWithSineLoop();
+    ASSERT_FALSE(panel->engineStreamReady) << "no Play yet";
+    sendCommand(CommandId::PlayStop);
+    EXPECT_TRUE(prompts.records().empty()) << prompts.records()[0].text;
+    EXPECT_TRUE(panel->playToggle->GetValue());
+    EXPECT_EQ(panel->playToggle->GetLabel(), "Stop");
+    ASSERT_NE(panel->engineVoice, nullptr);
+    EXPECT_TRUE(panel->engineVoice->isPlaying());
+    moveSlider(panel->rpmSlider, 1200);
+    stepSeconds(0.5);
+    EXPECT_NEAR(dominantFrequency(output->lastLeft(0.25), 50.0, 400.0), 100.0, 1.0) << "the engine is heard";
+}
+
+TEST_F(PlayPanelPlaybackTest, SpaceWithNothingToPlaySaysSo)
+{
+    openFrame(TestOutput::Kind::Stepped);
     prompts.acknowledgeMessage();
     sendCommand(CommandId::PlayStop);
     ASSERT_EQ(prompts.records().size(), 1u);

@@ -130,7 +130,7 @@ TEST_F(PlayPanelStopTest, AModeSwitchWhilePlayingStopsAndForgetsTheRange)
     EXPECT_EQ(panel->rpmSlider->GetMax(), 10000);
     EXPECT_EQ(panel->rpmSlider->GetValue(), 0);
     EXPECT_EQ(panel->loadFactorSlider->GetValue(), 0);
-    EXPECT_EQ(panel->fadeText->GetValue(), "3000");
+    EXPECT_EQ(panel->fadeText->GetValue(), "100") << "a mode switch keeps the fade time it would save";
     EXPECT_EQ(*frame->getFadeMaxTimeMs(), 100u) << "the project's fade time stays";
 
     chooseRadio(panel->decRadio);

@@ -1,5 +1,6 @@
 #include "ControlEvents.h"
 #include "GuiTest.h"
+#include "support/SoundFixtures.h"
 #include "LoopFixtures.h"
 
 #include "sonovar/frame/CommandIds.h"
@@ -136,6 +137,25 @@ TEST_F(SettingsExhaustPanelTest, ImportFillsOneRowPerRpmAndPresetsTheRanges)
     screenshot(host);
 }
 
+TEST_F(SettingsExhaustPanelTest, AFailedImportKeepsTheLoopsAndTheRowsAndNamesTheFiles)
+{
+    fillRow(0, loopFile("a.wav"), "1000", "900", "1200");
+    leave(panel->getRow(0).rpmMaxText);
+    ASSERT_EQ(loopRanges(), "1000:900-1200 ");
+    const std::string good = loopFile("good_1500rpm.wav");
+    const std::string rate = folders->file("rate_3000rpm.wav");
+    writeFileBytes(rate, pcm16Wav(std::vector<int16_t>(4800), 1, 48000));
+    prompts.answerFiles({wxString::FromUTF8(good), wxString::FromUTF8(rate)});
+    prompts.acknowledgeMessage();
+    pressButton(panel->getAddFilesButton());
+    ASSERT_EQ(prompts.records().size(), 2u);
+    EXPECT_EQ(prompts.records()[1].text.utf8_string(), "Error: Failed to load files:\n" + rate +
+                                                           ": 48000 Hz (44100 Hz needed)\nThe loops stay as they were.");
+    EXPECT_EQ(loopRanges(), "1000:900-1200 ");
+    EXPECT_EQ(texts(0), "1000 900-1200");
+    EXPECT_EQ(panel->getRow(1).filePicker->GetPath(), "");
+}
+
 TEST_F(SettingsExhaustPanelTest, SevenFilesOrNoRpmInAnyNameChangeNothing)
 {
     fillRow(0, loopFile("keep.wav"), "1000", "1000", "1500");
@@ -178,8 +198,8 @@ TEST_F(SettingsExhaustPanelTest, PresetsOverlapNeighboursAndStopSilently)
     fillRow(1, loopFile("b.wav"), "1005", "", "");
     pressButton(panel->getPresetButton());
     EXPECT_TRUE(prompts.records().empty()) << "no message box";
-    EXPECT_EQ(texts(0), "1000 1000-995");
-    EXPECT_TRUE(loops.loops.empty());
+    EXPECT_EQ(texts(0), " -") << "the rows go back to what the list holds";
+    EXPECT_EQ(loops.loops.size(), 3u) << "the list stays as it was";
 
     CapturedLog log;
     panel->reset();
@@ -203,6 +223,8 @@ TEST_F(SettingsExhaustPanelTest, TextsAreRebuiltWithoutAnIntegerCheck)
 {
     const std::string a = loopFile("a.wav");
     fillRow(0, a, "1000", "900", "1200");
+    leave(panel->getRow(0).rpmMaxText);
+    ASSERT_EQ(loopRanges(), "1000:900-1200 ");
     fillRow(1, loopFile("b.wav"), "2000", "1100", "2500");
 
     // Emptied: logged, "0" written, nothing rebuilt.
@@ -210,7 +232,7 @@ TEST_F(SettingsExhaustPanelTest, TextsAreRebuiltWithoutAnIntegerCheck)
     typeAndLeave(panel->getRow(1).rpmMinText, "");
     EXPECT_EQ(log.errors, "SettingsExhaustPanel: Invalid entry.\n");
     EXPECT_EQ(panel->getRow(1).rpmMinText->GetValue(), "0");
-    EXPECT_TRUE(loops.loops.empty());
+    EXPECT_EQ(loopRanges(), "1000:900-1200 ");
 
     // "abc" reads as 0: the rebuild runs and the row fails its check (its root is
     // not below four times its Min).
@@ -219,43 +241,54 @@ TEST_F(SettingsExhaustPanelTest, TextsAreRebuiltWithoutAnIntegerCheck)
     typeAndLeave(panel->getRow(1).rpmMinText, "abc");
     EXPECT_EQ(log.errors, "Error: Maximum pitch is 4.\n");
     ASSERT_EQ(prompts.records().size(), 1u);
-    EXPECT_EQ(prompts.records()[0].text, "Error: Invalid settings. See log for details.\n");
+    EXPECT_EQ(prompts.records()[0].text, "Error: Invalid settings.\nRow 2, RPM Root: 2000 must be below 4 x RPM Min 0. "
+                                         "Maximum pitch is 4.\nThe rows keep their previous values.");
     EXPECT_EQ(prompts.records()[0].caption, "Warning");
-    EXPECT_EQ(loopRanges(), "1000:900-1200 ") << "the rows before the bad one stay";
+    EXPECT_EQ(loopRanges(), "1000:900-1200 ") << "the list stays as it was";
+    EXPECT_EQ(panel->getRow(1).filePicker->GetPath(), "") << "and the rows go back to it";
 }
 
 TEST_F(SettingsExhaustPanelTest, ARootFourTimesThePreviousStopsTheRebuild)
 {
     fillRow(0, loopFile("a.wav"), "1000", "900", "1500");
+    leave(panel->getRow(0).rpmRootText);
     fillRow(1, loopFile("b.wav"), "4000", "1400", "4100");
     fillRow(2, loopFile("c.wav"), "4500", "4050", "5000");
     CapturedLog log;
     prompts.acknowledgeMessage();
     leave(panel->getRow(2).rpmRootText);
     EXPECT_EQ(log.errors, "Error: Maximum pitch is 4 between RPM Roots.\n");
-    EXPECT_EQ(loopRanges(), "1000:900-1500 ") << "later rows are not added";
+    EXPECT_EQ(prompts.records()[0].text,
+              "Error: Invalid settings.\nRow 2, RPM Root: 4000 must be below 4 x the RPM Root of row 1 (1000). "
+              "Maximum pitch is 4.\nThe rows keep their previous values.");
+    EXPECT_EQ(loopRanges(), "1000:900-1500 ") << "the list stays as it was";
 }
 
-TEST_F(SettingsExhaustPanelTest, AnRpmBeyond32BitsFailsItsRow)
+TEST_F(SettingsExhaustPanelTest, AnRpmBeyondTheLoopBoundFailsItsRow)
 {
     fillRow(0, loopFile("a.wav"), "1000", "900", "99999999999");
     CapturedLog log;
     prompts.acknowledgeMessage();
     leave(panel->getRow(0).rpmMaxText);
-    EXPECT_EQ(log.errors, "Error: Invalid RPMs: Must be below 2147483648.\n");
+    EXPECT_EQ(log.errors, "Error: Row 1, RPM Max: 99999999999 is not a number from 0 to 100000.\n");
     EXPECT_TRUE(loops.loops.empty());
 }
 
-TEST_F(SettingsExhaustPanelTest, AFileThatDoesNotLoadIsReportedAndTheNextRowFollows)
+TEST_F(SettingsExhaustPanelTest, AFileThatDoesNotLoadIsNamedWithWhyAndNothingChanges)
 {
-    fillRow(0, folders->file("missing.wav"), "1000", "900", "1500");
-    fillRow(1, loopFile("b.wav"), "1400", "1000", "2000");
+    fillRow(0, loopFile("b.wav"), "1400", "1000", "2000");
+    leave(panel->getRow(0).rpmMinText);
+    ASSERT_EQ(loopRanges(), "1400:1000-2000 ");
+    const std::string stereo = folders->file("stereo.wav");
+    writeFileBytes(stereo, pcm16Wav(std::vector<int16_t>(8820), 2, 44100));
+    fillRow(0, stereo, "1400", "1000", "2000");
     prompts.acknowledgeMessage();
-    leave(panel->getRow(1).rpmMinText);
+    leave(panel->getRow(0).rpmMinText);
     ASSERT_EQ(prompts.records().size(), 1u);
     EXPECT_EQ(prompts.records()[0].text.utf8_string(),
-              "Error: Invalid data. See log for details.\nfile=" + folders->file("missing.wav"));
+              "Error: The loop cannot be used.\n" + stereo + ": stereo\nThe rows keep their previous values.");
     EXPECT_EQ(loopRanges(), "1400:1000-2000 ");
+    EXPECT_EQ(panel->getRow(0).filePicker->GetPath().utf8_string(), folders->file("b.wav"));
 }
 
 TEST_F(SettingsExhaustPanelTest, EightLoadedLoopsFillSixRows)

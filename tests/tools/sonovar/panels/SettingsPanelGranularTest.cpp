@@ -160,7 +160,7 @@ TEST_F(SettingsPanelGranularTest, AFileThatFailsLeavesTheRampAsThePickerSays)
     choose(kAcc, broken);
 
     ASSERT_EQ(prompts.records().size(), 1u);
-    EXPECT_EQ(prompts.records()[0].text, "Ramp file cannot be loaded. Check Log. " + wxString::FromUTF8(broken));
+    EXPECT_EQ(prompts.records()[0].text, "Ramp file cannot be loaded.\n" + wxString::FromUTF8(broken) + ": not a readable WAV or Ogg Vorbis file");
     EXPECT_EQ(prompts.records()[0].caption, "Warning");
     EXPECT_TRUE(prompts.records()[0].style & wxICON_EXCLAMATION);
     EXPECT_EQ(panel->getRampPicker(kAcc)->GetPath(), wxString::FromUTF8(rampPath));

@@ -1,5 +1,6 @@
 #include "ControlEvents.h"
 #include "GuiTest.h"
+#include "support/SoundFixtures.h"
 #include "LoopFixtures.h"
 
 #include "sonovar/frame/TessaroFrame.h"
@@ -217,26 +218,33 @@ TEST_F(SettingsPanelLoopTest, PresetsThatCannotOverlapSayWhy)
     EXPECT_TRUE(loops->loops.empty());
 
     // Max equal to Min passes the preset, but the two ranges do not cross: the
-    // list refuses the last loop itself, and no box is shown.
+    // list refuses the last loop, and the box says so.
     CapturedLog log;
-    panel->getRow(1).rpmRootText->ChangeValue("1010");
+    fillRow(0, folders->file("a.wav"), "1000", "", "");
+    fillRow(1, folders->file("b.wav"), "1010", "", "");
+    prompts.acknowledgeMessage();
     pressButton(panel->getPresetButton());
-    EXPECT_EQ(texts(0), "1000 1000-1000");
-    EXPECT_EQ(texts(1), "1010 1010-1010");
-    EXPECT_EQ(prompts.records().size(), 1u);
+    ASSERT_EQ(prompts.records().size(), 2u);
+    EXPECT_EQ(prompts.records()[1].text.utf8_string(),
+              "Error: Failed to load files:\n" + folders->file("b.wav") +
+                  ": the loops do not overlap (rpmRecord=1010 rpmMin=1010 rpmMax=1010)\nThe loops stay as they were.");
     EXPECT_NE(log.errors.find("loops are not crossing"), std::string::npos) << log.errors;
     EXPECT_TRUE(loops->loops.empty());
 
-    panel->getRow(1).rpmRootText->ChangeValue("1020");
+    fillRow(0, folders->file("a.wav"), "1000", "", "");
+    fillRow(1, folders->file("b.wav"), "1020", "", "");
     pressButton(panel->getPresetButton());
     EXPECT_EQ(loopRanges(), "1000:1000-1010 1020:1010-1020 ");
 
-    // A row that cannot load stops the preset with its path.
+    // A row that cannot load leaves the list, and the rows, as they were.
     panel->getRow(0).filePicker->SetPath(wxString::FromUTF8(folders->file("gone.wav")));
     prompts.acknowledgeMessage();
     pressButton(panel->getPresetButton());
-    EXPECT_EQ(prompts.records().back().text.utf8_string(), "Failed to load file: " + folders->file("gone.wav"));
-    EXPECT_TRUE(loops->loops.empty());
+    EXPECT_EQ(prompts.records().back().text.utf8_string(), "Error: Failed to load files:\n" +
+                                                               folders->file("gone.wav") +
+                                                               ": file not found\nThe loops stay as they were.");
+    EXPECT_EQ(loopRanges(), "1000:1000-1010 1020:1010-1020 ");
+    EXPECT_EQ(panel->getRow(0).filePicker->GetPath().utf8_string(), folders->file("a.wav"));
 }
 
 TEST_F(SettingsPanelLoopTest, RpmTextsMustBeIntegers)
@@ -257,39 +265,91 @@ TEST_F(SettingsPanelLoopTest, RpmTextsMustBeIntegers)
     typeAndLeave(panel->getRow(1).rpmMinText, "1510");
     EXPECT_EQ(loopRanges(), "1500:1500-2240 2250:1510-2990 ") << "row 2 is left out";
 
-    // Beyond 32 bits: an integer, but its row fails.
+    // Beyond the loops' bound: an integer, but its row fails and goes back.
     prompts.acknowledgeMessage();
     typeAndLeave(panel->getRow(0).rpmMinText, "99999999999999999999");
-    EXPECT_EQ(log.errors, "Error: Invalid RPMs: Must be below 2147483648.\n");
-    EXPECT_EQ(prompts.records().back().text, "Error: Invalid settings. See log for details.\n");
-    EXPECT_TRUE(loops->loops.empty());
+    EXPECT_EQ(log.errors, "Error: Row 1, RPM Min: 100000000000000000000 is not a number from 0 to 100000.\n");
+    EXPECT_EQ(prompts.records().back().text,
+              "Error: Invalid settings.\nRow 1, RPM Min: 100000000000000000000 is not a number from 0 to 100000."
+              "\nThe rows keep their previous values.");
+    EXPECT_EQ(loopRanges(), "1500:1500-2240 2250:1510-2990 ");
+    EXPECT_EQ(texts(0), "1500 1500-2240");
 }
 
-TEST_F(SettingsPanelLoopTest, ARootFourTimesThePreviousIsRefused)
+TEST_F(SettingsPanelLoopTest, ARootFourTimesThePreviousIsRefusedNamingRowAndField)
 {
     fillRow(0, loopFile("a.wav", 100.0, 0.25), "1000", "900", "1500");
+    leave(panel->getRow(0).rpmRootText);
+    ASSERT_EQ(loopRanges(), "1000:900-1500 ");
+    const std::string shownEstimate = estimate(0);
+    ASSERT_NE(shownEstimate, "");
     fillRow(1, loopFile("b.wav", 100.0, 0.25), "4000", "1400", "4100");
     fillRow(2, loopFile("c.wav", 100.0, 0.25), "4500", "4050", "5000");
     CapturedLog log;
     prompts.acknowledgeMessage();
-    leave(panel->getRow(0).rpmRootText);
+    leave(panel->getRow(1).rpmRootText);
     EXPECT_EQ(log.errors, "Error: Maximum pitch is 4 between RPM Roots.\n");
-    EXPECT_EQ(prompts.records()[0].text, "Error: Invalid settings. See log for details.\n");
-    EXPECT_EQ(loopRanges(), "1000:900-1500 ");
-    EXPECT_EQ(estimate(0), "") << "no estimate after a refused row";
+    EXPECT_EQ(prompts.records()[0].text,
+              "Error: Invalid settings.\nRow 2, RPM Root: 4000 must be below 4 x the RPM Root of row 1 (1000). "
+              "Maximum pitch is 4.\nThe rows keep their previous values.");
+    EXPECT_EQ(loopRanges(), "1000:900-1500 ") << "the list stays as it was";
+    EXPECT_EQ(panel->getRow(1).filePicker->GetPath(), "") << "the rows too";
+    EXPECT_EQ(texts(1), " -");
+    EXPECT_EQ(estimate(0), shownEstimate);
 }
 
-TEST_F(SettingsPanelLoopTest, AFileThatDoesNotLoadNamesItsRpms)
+TEST_F(SettingsPanelLoopTest, ARefusedRowFileLeavesTheRowWithItsPreviousFileAndSaysWhy)
 {
-    fillRow(0, folders->file("gone.wav"), "1000", "900", "1500");
-    fillRow(1, loopFile("b.wav", 100.0, 0.25), "1400", "1000", "2000");
+    threeLoops();
+    const std::string stereo = folders->file("stereo_2250rpm.wav");
+    writeFileBytes(stereo, pcm16Wav(std::vector<int16_t>(8820), 2, 44100));
     prompts.acknowledgeMessage();
-    pickFile(panel->getRow(1).filePicker, folders->file("b.wav"));
+    pickFile(panel->getRow(1).filePicker, stereo);
     ASSERT_EQ(prompts.records().size(), 1u);
-    EXPECT_EQ(prompts.records()[0].text.utf8_string(), "Error: Invalid data. See log for details.\nfile=" +
+    EXPECT_EQ(prompts.records()[0].text.utf8_string(),
+              "Error: The loop cannot be used.\n" + stereo + ": stereo\nThe rows keep their previous values.");
+    EXPECT_EQ(panel->getRow(1).filePicker->GetPath().utf8_string(), folders->file("b.ogg"));
+    EXPECT_EQ(texts(1), "2250 1510-2990");
+    EXPECT_EQ(loopRanges(), "1500:1500-2240 2250:1510-2990 3000:2260-3000 ");
+
+    // A missing file the same way.
+    prompts.acknowledgeMessage();
+    pickFile(panel->getRow(0).filePicker, folders->file("gone.wav"));
+    EXPECT_EQ(prompts.records()[1].text.utf8_string(), "Error: The loop cannot be used.\n" +
                                                            folders->file("gone.wav") +
-                                                           " rpmRecord=1000 rpmMin=900 rpmMax=1500");
-    EXPECT_EQ(loopRanges(), "1400:1000-2000 ");
+                                                           ": file not found\nThe rows keep their previous values.");
+    EXPECT_EQ(panel->getRow(0).filePicker->GetPath().utf8_string(), folders->file("a.wav"));
+    EXPECT_EQ(loops->loops.size(), 3u);
+}
+
+TEST_F(SettingsPanelLoopTest, AFailedReplacementOfSeveralFilesKeepsTheLoopsAndNamesEachFile)
+{
+    threeLoops();
+    ASSERT_TRUE(waitUntil([&] { return spectrumView()->m_loopChartBitmap.IsOk(); }));
+    const std::string before = loopRanges();
+    const std::string longFile = loopFile("long_1000rpm.wav", 100.0, 15.0);
+    const std::string stereo = folders->file("stereo_2000rpm.wav");
+    writeFileBytes(stereo, pcm16Wav(std::vector<int16_t>(8820), 2, 44100));
+    const std::string rate = folders->file("rate_3000rpm.wav");
+    writeFileBytes(rate, pcm16Wav(std::vector<int16_t>(4800), 1, 48000));
+    const std::string deep = folders->file("deep_4000rpm.wav");
+    writeFileBytes(deep, riffWave(riffChunk("fmt ", formatPayload(1, 1, 44100, 24)) +
+                                  riffChunk("data", std::string(3000, '\0'))));
+    prompts.answerFiles({wxString::FromUTF8(longFile), wxString::FromUTF8(stereo), wxString::FromUTF8(rate),
+                         wxString::FromUTF8(deep)});
+    prompts.acknowledgeMessage();
+    pressButton(panel->getAddFilesButton());
+
+    ASSERT_EQ(prompts.records().size(), 2u) << "one box for all the files";
+    EXPECT_EQ(prompts.records()[1].text.utf8_string(),
+              "Error: Failed to load files:\n" + longFile + ": too long: 15.00 s (661500 samples), the limit is 11.89 s (524287 samples)\n" + stereo +
+                  ": stereo\n" + rate + ": 48000 Hz (44100 Hz needed)\n" + deep +
+                  ": 24-bit (16-bit needed)\nThe loops stay as they were.");
+    EXPECT_EQ(loopRanges(), before);
+    EXPECT_EQ(panel->getRow(0).filePicker->GetPath().utf8_string(), folders->file("a.wav"));
+    EXPECT_EQ(texts(2), "3000 2260-3000");
+    EXPECT_EQ(panel->getRow(3).filePicker->GetPath(), "");
+    EXPECT_EQ(spectrumView()->m_loops.size(), 3u) << "the chart shows the loops that play";
 }
 
 TEST_F(SettingsPanelLoopTest, EightLoopsFillSixRowsAndOnlyTheyAreEstimated)

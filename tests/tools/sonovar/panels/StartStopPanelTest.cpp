@@ -148,12 +148,25 @@ TEST_F(StartStopPanelTest, AFileThatCannotBeReadLeavesTheSoundAsItWas)
     writeFileBytes(broken, "RIFF, but not really");
 
     CapturedLog log;
+    prompts.acknowledgeMessage();
     pickFile(stop.filePicker, broken);
     EXPECT_NE(log.errors.find("Error: StaticSoundSettings:: Cannot read file '" + broken + "'\n"), std::string::npos)
         << log.errors;
     EXPECT_EQ(frame->getStopSound()->name, good);
     EXPECT_EQ(frame->getStopSound()->numSamples, 4410u);
     EXPECT_EQ(stop.infoText->GetValue(), info);
+    EXPECT_EQ(stop.filePicker->GetPath().utf8_string(), good) << "the picker shows the sound that stays";
+
+    // The box says why, in words.
+    const std::string stereo = folders->file("stereo.wav");
+    writeFileBytes(stereo, pcm16Wav(std::vector<int16_t>(8820), 2, 44100));
+    prompts.acknowledgeMessage();
+    pickFile(stop.filePicker, stereo);
+    ASSERT_EQ(prompts.records().size(), 2u);
+    EXPECT_EQ(prompts.records()[0].text.utf8_string(),
+              "Error: The sound cannot be used.\n" + broken + ": not a readable WAV or Ogg Vorbis file");
+    EXPECT_EQ(prompts.records()[1].text.utf8_string(), "Error: The sound cannot be used.\n" + stereo + ": stereo");
+    EXPECT_EQ(frame->getStopSound()->name, good);
 }
 
 TEST_F(StartStopPanelTest, AnEmptyChoiceRemovesTheSound)

@@ -2,6 +2,7 @@
 #include "GuiTestApp.h"
 
 #include "ModalDialogGuard.h"
+#include "base/Logger.h"
 #include "support/NativeLoader.h"
 #include "support/TestSupport.h"
 
@@ -95,6 +96,9 @@ std::string GuiTestApp::start()
         return g_startProblem;
     }
 
+    // The frames the tests open are not the process's start-up: what earlier
+    // tests logged without a sink stays out of their log views and files.
+    Logger::instance()->endStartUp();
     std::unique_ptr<RunningApp> app(new RunningApp());
     app->home.reset(new TempDir());
     prepareEnvironment(app->home->path());

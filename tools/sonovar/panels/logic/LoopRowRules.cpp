@@ -4,6 +4,7 @@
 #include "synthesis/SteadyLoopSettings.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -50,15 +51,77 @@ int sliderFromCurveAlpha(float curveAlpha)
     return value < -100 ? -100 : value > 100 ? 100 : value;
 }
 
-bool checkLoopRowRpms(float previousRoot, float previousMin, float previousMax, double root, double min, double max)
+namespace
 {
-    if (root > kMaxRowRpm || min > kMaxRowRpm || max > kMaxRowRpm)
+std::string words(const char* format, ...) SONOVAR_PRINTF(1, 2);
+
+std::string words(const char* format, ...)
+{
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    return text;
+}
+
+// The rule validateLoopRpms found broken, in the same order, in words.
+std::string rowRuleBroken(int number, float previousRoot, float previousMin, float previousMax, float root, float min,
+                          float max)
+{
+    const double r = root, lo = min, hi = max, pr = previousRoot, pm = previousMax;
+    if (min < 0.0f)
+        return words("Row %d, RPM Min: %.0f must not be negative.", number, lo);
+    if (max < 0.0f)
+        return words("Row %d, RPM Max: %.0f must not be negative.", number, hi);
+    if (root < 0.0f)
+        return words("Row %d, RPM Root: %.0f must not be negative.", number, r);
+    if (min > max)
+        return words("Row %d, RPM Min: %.0f must not be above RPM Max %.0f.", number, lo, hi);
+    if (!(max < 4.0f * root))
+        return words("Row %d, RPM Max: %.0f must be below 4 x RPM Root %.0f. Maximum pitch is 4.", number, hi, r);
+    if (!(root < 4.0f * min))
+        return words("Row %d, RPM Root: %.0f must be below 4 x RPM Min %.0f. Maximum pitch is 4.", number, r, lo);
+    if (previousRoot > max)
+        return words("Row %d, RPM Max: %.0f must not be below the RPM Root of row %d (%.0f).", number, hi,
+                     number - 1, pr);
+    if (previousMax < min)
+        return words("Row %d, RPM Min: %.0f must not be above the RPM Max of row %d (%.0f).", number, lo,
+                     number - 1, pm);
+    (void)previousMin;
+    return words("Row %d, RPM Root: %.0f must be below 4 x the RPM Root of row %d (%.0f). Maximum pitch is 4.",
+                 number, r, number - 1, pr);
+}
+}
+
+bool checkLoopRowRpms(int row, float previousRoot, float previousMin, float previousMax, double root, double min,
+                      double max, std::string* problem)
+{
+    const int number = row + 1;
+    const struct
     {
-        Logger::instance()->error("Error: Invalid RPMs: Must be below 2147483648.\n");
+        const char* field;
+        double value;
+    } rpms[] = {{"RPM Min", min}, {"RPM Max", max}, {"RPM Root", root}};
+    for (const auto& rpm : rpms)
+    {
+        // Negative values are the next check's.
+        if (std::isfinite(rpm.value) && rpm.value <= static_cast<double>(kMaxLoopRpm))
+            continue;
+        const std::string text = words("Row %d, %s: %.0f is not a number from 0 to %.0f.", number, rpm.field,
+                                       rpm.value, static_cast<double>(kMaxLoopRpm));
+        Logger::instance()->error("Error: %s\n", text.c_str());
+        if (problem != nullptr)
+            *problem = text;
         return false;
     }
-    return validateLoopRpms(previousRoot, previousMin, previousMax, static_cast<float>(root), static_cast<float>(min),
-                            static_cast<float>(max));
+    if (validateLoopRpms(previousRoot, previousMin, previousMax, static_cast<float>(root), static_cast<float>(min),
+                         static_cast<float>(max)))
+        return true;
+    if (problem != nullptr)
+        *problem = rowRuleBroken(number, previousRoot, previousMin, previousMax, static_cast<float>(root),
+                                 static_cast<float>(min), static_cast<float>(max));
+    return false;
 }
 
 std::vector<LoopRebuildStep> planLoopRebuild(const std::vector<LoopRowInput>& rows)
@@ -97,7 +160,7 @@ std::vector<LoopRebuildStep> planLoopRebuild(const std::vector<LoopRowInput>& ro
         const double root = readRpmText(row.rpmRootText);
         LoopRebuildStep step;
         step.row = index;
-        if (!checkLoopRowRpms(previousRoot, previousMin, previousMax, root, min, max))
+        if (!checkLoopRowRpms(index, previousRoot, previousMin, previousMax, root, min, max, &step.problem))
         {
             step.kind = LoopRebuildStep::InvalidRow;
             steps.push_back(step);

@@ -30,15 +30,16 @@ float curveAlphaFromSlider(int value);
 // The slider value of a curveAlpha: trunc(curveAlpha x 100), held in -100..100.
 int sliderFromCurveAlpha(float curveAlpha);
 
-// Largest RPM a row may hold: every RPM is shown and handed on as a 32-bit int.
+// Largest RPM a preset may compute: every RPM is shown and handed on as a 32-bit int.
 constexpr double kMaxRowRpm = 2147483647.0;
 
-// The check of one row before its loop is added: the RPMs must fit a 32-bit
-// int (above kMaxRowRpm the row fails as a negative one does), then
-// validateLoopRpms with the previous row's values (all -1 for the first row).
-// Logs the rule broken.
-bool checkLoopRowRpms(float previousRoot, float previousMin, float previousMax, double root, double min,
-                      double max);
+// The check of one row (row counted from 0) before its loop is added: the RPMs
+// must be numbers up to the loops' bound (kMaxLoopRpm), then validateLoopRpms
+// with the previous row's values (all -1 for the first row). Logs the rule
+// broken; problem, when given, receives it in words naming the row (counted
+// from 1 as the designer sees the rows) and the field.
+bool checkLoopRowRpms(int row, float previousRoot, float previousMin, float previousMax, double root, double min,
+                      double max, std::string* problem = nullptr);
 
 // One row as a rebuild reads it.
 struct LoopRowInput
@@ -62,6 +63,7 @@ struct LoopRebuildStep
     };
     Kind kind = AddLoop;
     int row = 0;
+    std::string problem;  // InvalidRow: what is wrong, naming the row and the field
     std::string path;
     float rpmMin = 0.0f;
     float rpmMax = 0.0f;

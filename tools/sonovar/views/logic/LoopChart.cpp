@@ -9,6 +9,8 @@ namespace
 {
 constexpr float kEqualGain = 0.70710677f;  // both gains of an equal-power crossfade at the crossing
 constexpr int kFullVolumeRow = 100;
+// Far beyond any loop the readers let in; keeps the chart's integer arithmetic in range.
+constexpr float kMaxChartRpm = 1.0e9f;
 
 class ChartScale
 {
@@ -83,6 +85,13 @@ LoopChart makeLoopChart(const std::vector<LoopData>& loops, int width, int heigh
         return chart;
     const float lo = loops.front().rpmMin;
     const float hi = loops.back().rpmMax;
+    // The readers refuse such loops; a chart of them would mean nothing.
+    for (const LoopData& loop : loops)
+    {
+        if (!std::isfinite(loop.rpmMin) || !std::isfinite(loop.rpmMax) || std::fabs(loop.rpmMin) > kMaxChartRpm ||
+            std::fabs(loop.rpmMax) > kMaxChartRpm)
+            return chart;
+    }
     const ChartScale scale(lo, hi, width, height);
     auto line = [&chart](double x1, double y1, double x2, double y2, Rgb colour, int penWidth) {
         chart.lines.push_back(LoopChart::Line{x1, y1, x2, y2, colour, penWidth});
@@ -95,9 +104,23 @@ LoopChart makeLoopChart(const std::vector<LoopData>& loops, int width, int heigh
         axisLabels.push_back(AxisLabel{LoopChart::Text{x, 15, std::move(value)}, rank});
     };
 
-    // Axis and ticks.
+    // Axis and ticks: the range's ends, then the multiples of the tick step in
+    // between, at most about one per pixel however wide the range.
     line(0, 1, width, 1, Palette::kPointWhite, 1);
-    for (long long m = static_cast<long long>(std::ceil(lo)); static_cast<float>(m) <= hi; ++m)
+    std::vector<long long> marks;
+    if (static_cast<float>(std::ceil(lo)) == lo)
+        marks.push_back(static_cast<long long>(lo));
+    long long step = hi >= 100.0f ? 100 : 5;
+    while ((static_cast<double>(hi) - lo) / step > width)
+        step *= 10;
+    for (long long m = static_cast<long long>(std::ceil(lo / step)) * step; static_cast<float>(m) <= hi; m += step)
+    {
+        if (static_cast<float>(m) != lo && static_cast<float>(m) != hi)
+            marks.push_back(m);
+    }
+    if (static_cast<float>(std::floor(hi)) == hi && hi != lo)
+        marks.push_back(static_cast<long long>(hi));
+    for (const long long m : marks)
     {
         const float rpm = static_cast<float>(m);
         const int x = scale.pixelX(rpm);

@@ -59,25 +59,67 @@ TEST(LoopRowRulesTest, IntsAreHeldAtTheirLimits)
     EXPECT_EQ(truncateToIntHeld(std::nan("")), 0);
 }
 
-TEST(LoopRowRulesTest, ARowAbove32BitsFailsTheRowCheck)
+TEST(LoopRowRulesTest, ARowBeyondTheLoopBoundFailsTheRowCheck)
 {
+    const double nan = std::nan("");
+    const double infinity = std::numeric_limits<double>::infinity();
     const struct
     {
         double root, min, max;
         bool valid;
+        const char* problem;
         const char* logged;
     } cases[] = {
-        {1500, 1000, 2000, true, ""},
-        {2147483647, 2147483647, 2147483647, true, ""},
-        {3e9, 2e9, 2147483647, false, "Error: Invalid RPMs: Must be below 2147483648.\n"},
-        {1500, 1000, 2147483648.0, false, "Error: Invalid RPMs: Must be below 2147483648.\n"},
-        {1500, -1000, 2000, false, "Error: Invalid RPMs: Must be positive.\n"},
+        {1500, 1000, 2000, true, "", ""},
+        {100000, 99000, 100000, true, "", ""},
+        {1500, 1000, 100001, false, "Row 3, RPM Max: 100001 is not a number from 0 to 100000.",
+         "Error: Row 3, RPM Max: 100001 is not a number from 0 to 100000.\n"},
+        {1500, 1000, 25000000, false, "Row 3, RPM Max: 25000000 is not a number from 0 to 100000.",
+         "Error: Row 3, RPM Max: 25000000 is not a number from 0 to 100000.\n"},
+        {3e9, 2e9, 2147483647, false, "Row 3, RPM Min: 2000000000 is not a number from 0 to 100000.",
+         "Error: Row 3, RPM Min: 2000000000 is not a number from 0 to 100000.\n"},
+        {1500, nan, 2000, false, "Row 3, RPM Min: nan is not a number from 0 to 100000.",
+         "Error: Row 3, RPM Min: nan is not a number from 0 to 100000.\n"},
+        {infinity, 1000, 2000, false, "Row 3, RPM Root: inf is not a number from 0 to 100000.",
+         "Error: Row 3, RPM Root: inf is not a number from 0 to 100000.\n"},
+        {1500, -1000, 2000, false, "Row 3, RPM Min: -1000 must not be negative.",
+         "Error: Invalid RPMs: Must be positive.\n"},
+        {1500, 2000, 1000, false, "Row 3, RPM Min: 2000 must not be above RPM Max 1000.",
+         "Error: Invalid RPMs: RPM min should be lower than RPM max.\n"},
+        {1000, 900, 4000, false, "Row 3, RPM Max: 4000 must be below 4 x RPM Root 1000. Maximum pitch is 4.",
+         "Error: Maximum pitch is 4.\n"},
+        {4000, 900, 5000, false, "Row 3, RPM Root: 4000 must be below 4 x RPM Min 900. Maximum pitch is 4.",
+         "Error: Maximum pitch is 4.\n"},
     };
     for (const auto& c : cases)
     {
         CapturedLog log;
-        EXPECT_EQ(checkLoopRowRpms(-1.0f, -1.0f, -1.0f, c.root, c.min, c.max), c.valid) << c.root;
-        EXPECT_EQ(log.errors, c.logged) << c.root;
+        std::string problem;
+        EXPECT_EQ(checkLoopRowRpms(2, -1.0f, -1.0f, -1.0f, c.root, c.min, c.max, &problem), c.valid) << c.problem;
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(log.errors, c.logged) << c.problem;
+    }
+}
+
+TEST(LoopRowRulesTest, ARowCheckedAgainstThePreviousRowNamesBoth)
+{
+    const struct
+    {
+        float previousRoot, previousMax;
+        double root, min, max;
+        const char* problem;
+    } cases[] = {
+        {2500, 2600, 3000, 2000, 2400, "Row 2, RPM Max: 2400 must not be below the RPM Root of row 1 (2500)."},
+        {1500, 1900, 3000, 2000, 3500, "Row 2, RPM Min: 2000 must not be above the RPM Max of row 1 (1900)."},
+        {1000, 1990, 4000, 1010, 4000,
+         "Row 2, RPM Root: 4000 must be below 4 x the RPM Root of row 1 (1000). Maximum pitch is 4."},
+    };
+    for (const auto& c : cases)
+    {
+        CapturedLog log;
+        std::string problem;
+        EXPECT_FALSE(checkLoopRowRpms(1, c.previousRoot, 900.0f, c.previousMax, c.root, c.min, c.max, &problem));
+        EXPECT_EQ(problem, c.problem);
     }
 }
 
@@ -155,7 +197,7 @@ TEST(LoopRowRulesTest, AnRpmTextOf32BitsOrMoreFailsItsRow)
 {
     CapturedLog log;
     EXPECT_EQ(describe(planLoopRebuild({row("a.wav", "1000", "99999999999", "1000")})), "0:invalid ");
-    EXPECT_EQ(log.errors, "Error: Invalid RPMs: Must be below 2147483648.\n");
+    EXPECT_EQ(log.errors, "Error: Row 1, RPM Max: 99999999999 is not a number from 0 to 100000.\n");
 }
 
 TEST(LoopRowRulesTest, ThePreviewSoundsTheFirstPressedRowThatStarts)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -179,4 +180,25 @@ TEST(LoopChartTest, AxisLabelsThatWouldOverlapAreLeftOutRangeEndsAnd500sFirst)
         return l.width == 1 && l.y1 == 1 && (l.y2 == 8 || l.y2 == 15);
     });
     EXPECT_EQ(ticks, 41 + 1 + 8) << "41 multiples of 100 inside, the top end, 8 long ticks at the 500s";
+}
+
+TEST(LoopChartTest, TheTicksOfAHugeRangeAreBoundedByThePixels)
+{
+    const int width = 800;
+    const LoopChart chart = makeLoopChart({loop(0, 2000), loop(1800, 25000000)}, width, 300);
+    const auto ticks = std::count_if(chart.lines.begin(), chart.lines.end(),
+                                     [](const LoopChart::Line& l) { return l.width == 1 && l.y1 == 1; });
+    EXPECT_LE(ticks, 2 * width + 2) << "at most a long and a short tick per pixel";
+    EXPECT_GT(ticks, 10);
+    EXPECT_TRUE(hasText(chart, "25000000")) << "the top of the range";
+    EXPECT_LT(chart.lines.size(), 5u * width);
+}
+
+TEST(LoopChartTest, LoopsWithoutAFiniteRangeDrawNothing)
+{
+    const float nan = std::nanf("");
+    const float infinity = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(makeLoopChart({loop(nan, 2000), loop(1800, infinity)}, 800, 300).lines.empty());
+    EXPECT_TRUE(makeLoopChart({loop(1000, infinity)}, 800, 300).lines.empty());
+    EXPECT_TRUE(makeLoopChart({loop(-1e30f, 2000)}, 800, 300).lines.empty());
 }
