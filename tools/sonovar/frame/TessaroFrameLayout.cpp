@@ -32,8 +32,10 @@ namespace
 {
 constexpr long kNotebookStyle =
     wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS | wxBORDER_NONE;
-// The central views keep at least this much of the client area.
+// The central views keep at least this much of the client area: height in
+// steady-loop mode, width in granular mode (where the spectrum is the work).
 constexpr int kCentralMin = 200;
+constexpr int kViewsWidth = 800;
 // A pane's caption, sash and border around its window.
 constexpr int kPaneFrame = 8;
 
@@ -148,10 +150,11 @@ bool TessaroFrame::applyPaneSizes(int mode)
     if (mode == 1)
     {
         // One column on the right: the notebook with every tab and its first
-        // page whole, the play panel below it.
+        // page whole, the play panel below it; the views keep half the width
+        // and at least kViewsWidth (the tabs scroll on a narrower screen).
         const int column = std::max({tabRowWidth(m_granularNotebook), pageNeed(shownPage(m_granularNotebook)).x,
                                      playNeed.x});
-        sizes.c = std::max(sizes.c, std::min(column, client.x - kCentralMin));
+        sizes.c = std::max(sizes.c, std::min(column, client.x - std::max(client.x / 2, kViewsWidth)));
         // The notebook's first page whole where the play panel still has what it needs.
         const int notebookNeed =
             pageNeed(shownPage(m_granularNotebook)).y + m_granularNotebook->GetTabCtrlHeight();

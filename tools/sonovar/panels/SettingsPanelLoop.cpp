@@ -30,7 +30,7 @@ constexpr int kScrollStep = 10;
 constexpr int kVolumeMin = -15;
 constexpr int kVolumeMax = 15;
 // Narrow columns, so that a row fits beside the play panel on a screen 1600
-// pixels wide; their headers wrap onto two lines.
+// pixels wide; their headers wrap.
 const wxSize kColumnSize(54, 20);
 const wxSize kWideColumnSize(85, 20);
 constexpr int kPickerWidth = 130;
@@ -161,7 +161,9 @@ void SettingsPanelLoop::createRows(wxSizer* sizer)
             line->Add(cell, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kCellGap);
 
         wxBoxSizer* playSizer = new wxBoxSizer(wxHORIZONTAL);
-        m_playButtons[r] = new wxToggleButton(this, wxID_ANY, "Play", wxDefaultPosition, wxSize(64, -1), wxBU_EXACTFIT);
+        // Wide enough for "Stop" as well.
+        m_playButtons[r] =
+            new wxToggleButton(this, wxID_ANY, "Play", wxDefaultPosition, wxSize(64, -1), wxBU_EXACTFIT);
         m_playButtons[r]->Bind(wxEVT_TOGGLEBUTTON, &SettingsPanelLoop::onPlayToggle, this);
         playSizer->Add(m_playButtons[r], 0, wxALL, kCellGap);
         line->Add(playSizer, 0, wxALIGN_CENTER_VERTICAL);

@@ -78,7 +78,8 @@ public:
         {
             if (!child->IsShownOnScreen() || child->IsTopLevel())
                 continue;
-            if (auto* tabs = dynamic_cast<wxAuiTabCtrl*>(child))
+            // Tabs out of the row are reachable through its scroll buttons.
+            if (auto* tabs = dynamic_cast<wxAuiTabCtrl*>(child); tabs != nullptr && !m_scrollingAllowed)
                 checkTabs(tabs);
             else if (dynamic_cast<wxControl*>(child) != nullptr)
                 checkControl(child);
