@@ -20,14 +20,60 @@
 #include "synthesis/SteadyLoopSettings.h"
 
 #include <wx/aui/auibook.h>
+#include <wx/dcclient.h>
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/utils.h>
+
+#include <algorithm>
 
 namespace
 {
 constexpr long kNotebookStyle =
     wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS | wxBORDER_NONE;
+// The central views keep at least this much of the client area: height in
+// steady-loop mode, width in granular mode (where the spectrum is the work).
+constexpr int kCentralMin = 200;
+constexpr int kViewsWidth = 800;
+// A pane's caption, sash and border around its window.
+constexpr int kPaneFrame = 8;
+
+// The width of a notebook's tab row with every tab whole.
+int tabRowWidth(wxAuiNotebook* notebook)
+{
+    wxClientDC dc(notebook);
+    int width = 0;
+    for (size_t i = 0; i < notebook->GetPageCount(); ++i)
+    {
+        int extent = 0;
+        width += notebook->GetArtProvider()
+                     ->GetTabSize(dc, notebook, notebook->GetPageText(i), notebook->GetPageBitmap(i), true,
+                                  wxAUI_BUTTON_STATE_HIDDEN, &extent)
+                     .x;
+    }
+    return width + kPaneFrame;
+}
+
+// What a page shows without scrolling: its sizer's minimum, and room for the
+// scroll bars it keeps shown.
+wxSize pageNeed(wxWindow* page)
+{
+    if (page == nullptr)
+        return wxSize(0, 0);
+    const wxSize content = page->GetSizer() != nullptr ? page->GetSizer()->GetMinSize() : page->GetBestSize();
+    return wxSize(content.x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, page) + kPaneFrame,
+                  content.y + wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, page) + kPaneFrame);
+}
+
+// The notebook's selected page, or its first.
+wxWindow* shownPage(wxAuiNotebook* notebook)
+{
+    if (notebook->GetPageCount() == 0)
+        return nullptr;
+    const int selected = notebook->GetSelection();
+    return notebook->GetPage(selected >= 0 ? static_cast<size_t>(selected) : 0);
+}
 }
 
 void TessaroFrame::addViewPanes()
@@ -94,11 +140,38 @@ void TessaroFrame::buildPerspectives()
 }
 
 // Gives the panes of mode the minimum sizes its arrangement sets, for the
-// client size now; true when one of them changed.
+// client size now, raised to what the pages shown at start need where the
+// client area has room for it (the rest scrolls); true when one changed.
 bool TessaroFrame::applyPaneSizes(int mode)
 {
     const wxSize client = GetClientSize();
-    const PaneSizes sizes = PaneSizes::fromClientSize(client.x, client.y);
+    PaneSizes sizes = PaneSizes::fromClientSize(client.x, client.y);
+    const wxSize playNeed = pageNeed(m_playPanel);
+    if (mode == 1)
+    {
+        // One column on the right: the notebook with every tab and its first
+        // page whole, the play panel below it; the views keep half the width
+        // and at least kViewsWidth (the tabs scroll on a narrower screen).
+        const int column = std::max({tabRowWidth(m_granularNotebook), pageNeed(shownPage(m_granularNotebook)).x,
+                                     playNeed.x});
+        sizes.c = std::max(sizes.c, std::min(column, client.x - std::max(client.x / 2, kViewsWidth)));
+        // The notebook's first page whole where the play panel still has what it needs.
+        const int notebookNeed =
+            pageNeed(shownPage(m_granularNotebook)).y + m_granularNotebook->GetTabCtrlHeight();
+        sizes.d = std::max(std::min(sizes.d, client.y - notebookNeed), std::min(playNeed.y, client.y / 2));
+    }
+    else
+    {
+        // The notebook on the right with every tab; below the views the source
+        // page beside the play panel, both as tall as they need.
+        const int right = std::max(tabRowWidth(m_steadyRightNotebook), pageNeed(shownPage(m_steadyRightNotebook)).x);
+        sizes.c = std::max(sizes.c, std::min(right, client.x / 3));
+        const wxSize sourceNeed = pageNeed(shownPage(m_steadySettingsNotebook));
+        const int rowWidth = client.x - sizes.c - sizes.b - 2 * kPaneFrame;
+        sizes.a = std::max(sizes.a, std::min(sourceNeed.x, rowWidth));
+        const int tabHeight = m_steadySettingsNotebook->GetTabCtrlHeight();
+        sizes.d = std::max(sizes.d, std::min(std::max(sourceNeed.y + tabHeight, playNeed.y), client.y - kCentralMin));
+    }
     bool changed = false;
     auto setMinSize = [&](const char* pane, int width, int height) {
         wxAuiPaneInfo& info = m_auiManager.GetPane(pane);

@@ -23,6 +23,8 @@
 #include <wx/tglbtn.h>
 #include <wx/wrapsizer.h>
 
+#include <glib.h>
+
 namespace
 {
 constexpr int kBorder = 5;
@@ -47,9 +49,39 @@ TimerSound::TimerSound(PlayPanelLight* panel) : Timer(panel, 16.0f)
 {
 }
 
+TimerSound::~TimerSound()
+{
+    stopTimer();
+}
+
 void TimerSound::startTimer()
 {
-    Start(static_cast<int>(m_intervalMs), wxTIMER_CONTINUOUS);
+    if (m_held || m_sourceId != 0)
+        return;
+    m_sourceId = g_timeout_add(static_cast<guint>(m_intervalMs), &TimerSound::tick, this);
+}
+
+void TimerSound::stopTimer()
+{
+    if (m_sourceId == 0)
+        return;
+    g_source_remove(m_sourceId);
+    m_sourceId = 0;
+}
+
+void TimerSound::hold(bool held)
+{
+    if (held)
+        stopTimer();
+    m_held = held;
+}
+
+int TimerSound::tick(void* data)
+{
+    TimerSound* timer = static_cast<TimerSound*>(data);
+    timer->Notify();
+    // Notify stops the timer once nothing moves; its source is gone then.
+    return timer->m_sourceId != 0 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
 void TimerSound::Notify()
@@ -57,6 +89,9 @@ void TimerSound::Notify()
     PlayPanelLight* panel = static_cast<PlayPanelLight*>(m_owner);
     panel->updateLevelDisplay();
     panel->updatePreviewDisplay();
+    // Idle until the next start: nothing plays, nothing is left to show.
+    if (!panel->needsRefresh())
+        stopTimer();
 }
 
 PlayPanelLight::PlayPanelLight(wxWindow* parent, const PlayPanelModel& model, IUserPrompts& prompts)
@@ -79,8 +114,8 @@ PlayPanelLight::~PlayPanelLight()
         rpmSlider->Unbind(wxEVT_SLIDER, &PlayPanelLight::onRpmSlider, this);
     if (loadFactorSlider != nullptr)
         loadFactorSlider->Unbind(wxEVT_SLIDER, &PlayPanelLight::onLoadFactor, this);
-    if (timer != nullptr && timer->IsRunning())
-        timer->Stop();
+    if (timer != nullptr)
+        timer->stopTimer();
     timer.reset();
     mode = 0;
     releaseStreams();
@@ -165,8 +200,8 @@ void PlayPanelLight::createControls()
     FitInside();
     relayoutWrappedRowsOnResize(this);
 
+    // Started by playback and by a preview.
     timer.reset(new TimerSound(this));
-    timer->startTimer();
 }
 
 wxSlider* PlayPanelLight::createRpmSlider(int value, int min, int max, bool inverted)

@@ -49,14 +49,31 @@ struct PlayPanelModel
     EngineSoundMixer* mixer = nullptr;
 };
 
-// The play panel's display refresh: every 16 ms, continuous. On the null
-// device its update is also what pulls the streams.
+// The play panel's display refresh: every 16 ms, continuous, while something
+// plays or previews; it stops itself once nothing does. On the null device its
+// update is also what pulls the streams.
+//
+// It ticks on the toolkit's main loop directly: the toolkit's own timer wakes
+// its idle processing after every tick, which sends idle events through the
+// whole window tree, sixty times a second.
 class TimerSound : public Timer
 {
 public:
     explicit TimerSound(PlayPanelLight* panel);
+    ~TimerSound() override;
     void Notify() override;
+    // Starts ticking unless it ticks already or is held.
     void startTimer() override;
+    void stopTimer();
+    bool isTicking() const { return m_sourceId != 0; }
+    // Held, it does not start: a test then runs Notify itself, step by step.
+    void hold(bool held);
+
+private:
+    static int tick(void* timer);
+
+    unsigned m_sourceId = 0;
+    bool m_held = false;
 };
 
 // The transport and monitor panel ("play_panel"): starts and stops the live
@@ -78,7 +95,7 @@ public:
     PlayPanelLight(wxWindow* parent, const PlayPanelModel& model, IUserPrompts& prompts);
     ~PlayPanelLight() override;
 
-    // Builds the controls and starts the timer.
+    // Builds the controls; the timer starts with playback or a preview.
     void createControls();
     void setAudioDevice(IAudioDevice* device) { audioDevice = device; }
     void setCentralPanel(CentralPanel* panel) { centralPanel = panel; }
@@ -113,6 +130,9 @@ public:
     void updateLoudnessDisplay();
     // The preview's part of the timer: cursor and end.
     void updatePreviewDisplay();
+    // True while the engine sound or the preview plays (a stopped voice still
+    // fading out included): the read-outs and the cursor still move.
+    bool needsRefresh() const;
     void setFadeTime(int ms);
     // The "Fade (ms)" text as a save takes it: its leading integer (0 when it
     // has none), a negative one wrapped.

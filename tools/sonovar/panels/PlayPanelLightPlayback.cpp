@@ -155,6 +155,8 @@ bool PlayPanelLight::startPlaying()
     // on its own first) must not stop this one.
     streamSource->clearEnded();
     engineVoice->play(1.0f, 1.0f, 0, 0.0f, 0.0f, nullptr);
+    if (timer != nullptr)
+        timer->startTimer();
     return true;
 }
 

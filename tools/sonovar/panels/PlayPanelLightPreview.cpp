@@ -55,6 +55,8 @@ bool PlayPanelLight::restartStaticSound()
     if (staticVoice != nullptr && staticVoiceReady && !staticVoice->isPlaying())
     {
         staticVoice->play(1.0f, 1.0f, 0, 0.0f, 0.0f, nullptr);
+        if (timer != nullptr)
+            timer->startTimer();
         return true;
     }
     return false;
@@ -69,6 +71,11 @@ void PlayPanelLight::togglePreview()
         return;
     }
     restartStaticSound();
+}
+
+bool PlayPanelLight::needsRefresh() const
+{
+    return (engineVoice != nullptr && engineVoice->isPlaying()) || (staticVoice != nullptr && staticVoice->isPlaying());
 }
 
 void PlayPanelLight::updatePreviewDisplay()

@@ -29,8 +29,14 @@ constexpr int kBorder = 5;
 constexpr int kScrollStep = 10;
 constexpr int kVolumeMin = -15;
 constexpr int kVolumeMax = 15;
-const wxSize kColumnSize(75, 20);
+// Narrow columns, so that a row fits beside the play panel on a screen 1600
+// pixels wide; their headers wrap.
+const wxSize kColumnSize(54, 20);
 const wxSize kWideColumnSize(85, 20);
+constexpr int kPickerWidth = 130;
+// Between the cells of a row.
+constexpr int kCellGap = 3;
+constexpr int kPickerGap = 5;
 }
 
 SettingsPanelLoop::SettingsPanelLoop(wxWindow* parent, PlayPanelLight* playPanel, SteadyLoopSettings* engineLoops,
@@ -67,13 +73,19 @@ void SettingsPanelLoop::createControls()
     // The header's cells stand over the rows' columns from the volume on.
     std::vector<wxWindow*> header;
     wxBoxSizer* headerRow = new wxBoxSizer(wxHORIZONTAL);
-    headerRow->Add(310, 10);
+    headerRow->Add(kPickerWidth + kPickerGap, 10);
     for (const char* label : {"Volume (dB)", "RPM Root", "RPM Min", "RPM Max"})
-        header.push_back(new wxStaticText(this, wxID_ANY, label, wxDefaultPosition, kColumnSize));
+    {
+        wxStaticText* text =
+            new wxStaticText(this, wxID_ANY, label, wxDefaultPosition, wxSize(kColumnSize.x, -1));
+        text->Wrap(kColumnSize.x);
+        header.push_back(text);
+    }
     for (const char* label : {"Curve Cross Point", "Estimated Frequency/RPM", "Volume/Pitch"})
     {
-        wxStaticText* text = new wxStaticText(this, wxID_ANY, label, wxDefaultPosition, wxSize(85, 40));
-        text->Wrap(85);
+        wxStaticText* text =
+            new wxStaticText(this, wxID_ANY, label, wxDefaultPosition, wxSize(kColumnSize.x, -1));
+        text->Wrap(kColumnSize.x);
         header.push_back(text);
     }
     header[4]->SetToolTip("Defines the intercept point of the asymmetrical crossfade curve shape. '0' =  Equal "
@@ -83,7 +95,7 @@ void SettingsPanelLoop::createControls()
     m_bypassSoloRadio->Bind(wxEVT_RADIOBUTTON, &SettingsPanelLoop::onBypassSolo, this);
     header.push_back(m_bypassSoloRadio);
     for (wxWindow* cell : header)
-        headerRow->Add(cell, 0, wxALIGN_BOTTOM | wxRIGHT, kBorder);
+        headerRow->Add(cell, 0, wxALIGN_BOTTOM | wxRIGHT, kCellGap);
     sizer->Add(headerRow, 0, wxEXPAND | wxLEFT | wxRIGHT, kBorder);
 
     wxBoxSizer* importRow = new wxBoxSizer(wxHORIZONTAL);
@@ -113,10 +125,10 @@ void SettingsPanelLoop::createRows(wxSizer* sizer)
         wxBoxSizer* line = new wxBoxSizer(wxHORIZONTAL);
 
         row.filePicker = new wxFilePickerCtrl(this, kFilePickerId + r, wxEmptyString, "Choose an audio file",
-                                              loopFileWildcard(), wxDefaultPosition, wxSize(300, -1));
+                                              loopFileWildcard(), wxDefaultPosition, wxSize(kPickerWidth, -1));
         row.filePicker->SetToolTip(kLoopFormatTooltip);
         row.filePicker->Bind(wxEVT_FILEPICKER_CHANGED, &SettingsPanelLoop::onFileChanged, this);
-        line->Add(row.filePicker, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
+        line->Add(row.filePicker, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kPickerGap);
 
         row.volumeSlider = new wxSlider(this, kVolumeId + r, 0, kVolumeMin, kVolumeMax, wxDefaultPosition,
                                         wxSize(70, -1), wxSL_HORIZONTAL | wxSL_VALUE_LABEL);
@@ -146,12 +158,14 @@ void SettingsPanelLoop::createRows(wxSizer* sizer)
         for (wxWindow* cell : std::initializer_list<wxWindow*>{row.volumeSlider, row.rpmRootText, row.rpmMinText,
                                                                row.rpmMaxText, row.crossPointSlider, row.estimateText,
                                                                row.volumePitchText, row.soloRadio})
-            line->Add(cell, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kBorder);
+            line->Add(cell, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kCellGap);
 
         wxBoxSizer* playSizer = new wxBoxSizer(wxHORIZONTAL);
-        m_playButtons[r] = new wxToggleButton(this, wxID_ANY, "Play");
+        // Wide enough for "Stop" as well.
+        m_playButtons[r] =
+            new wxToggleButton(this, wxID_ANY, "Play", wxDefaultPosition, wxSize(64, -1), wxBU_EXACTFIT);
         m_playButtons[r]->Bind(wxEVT_TOGGLEBUTTON, &SettingsPanelLoop::onPlayToggle, this);
-        playSizer->Add(m_playButtons[r], 0, wxALL, kBorder);
+        playSizer->Add(m_playButtons[r], 0, wxALL, kCellGap);
         line->Add(playSizer, 0, wxALIGN_CENTER_VERTICAL);
 
         sizer->Add(line, 0, wxEXPAND | wxALL, kBorder);

@@ -14,6 +14,7 @@
 #include <wx/statusbr.h>
 
 #include <map>
+#include <regex>
 #include <set>
 #include <vector>
 
@@ -25,6 +26,19 @@ const Titles kGranularPages = {"Sources Engine", "Sources Exhaust", "Start/Stop"
                                "Load Exhaust",   "Display Options", "Log"};
 const Titles kSteadyRightPages = {"Start/Stop", "Load Engine", "Load Exhaust", "Log"};
 const Titles kSteadySettingsPages = {"Sources Engine", "Sources Exhaust"};
+
+// The arrangement's minimum sizes hold at least; the panes take more where
+// the pages they show at start need it.
+void expectAtLeast(const wxSize& actual, const wxSize& arrangement)
+{
+    EXPECT_GE(actual.x, arrangement.x);
+    EXPECT_GE(actual.y, arrangement.y);
+}
+
+std::string withoutMinimumSizes(const wxString& perspective)
+{
+    return std::regex_replace(perspective.utf8_string(), std::regex("minw=-?[0-9]+;minh=-?[0-9]+;"), "");
+}
 
 Titles pageTitles(wxAuiNotebook* notebook)
 {
@@ -123,17 +137,19 @@ TEST_F(FrameLayoutTest, FreshStartShowsTheSteadyLoopArrangement)
     EXPECT_EQ(right.dock_direction, wxAUI_DOCK_RIGHT);
     EXPECT_EQ(right.dock_layer, 2);
     EXPECT_EQ(right.dock_pos, 0);
-    EXPECT_EQ(right.min_size, wxSize(sizes.c, client.y));
+    expectAtLeast(right.min_size, wxSize(sizes.c, client.y));
+    EXPECT_EQ(right.min_size.y, client.y);
     wxAuiPaneInfo& settings = pane("notebook_settings_steady");
     EXPECT_EQ(settings.dock_direction, wxAUI_DOCK_BOTTOM);
     EXPECT_EQ(settings.dock_layer, 1);
     EXPECT_EQ(settings.dock_pos, 0);
-    EXPECT_EQ(settings.min_size, wxSize(sizes.a, sizes.d));
+    expectAtLeast(settings.min_size, wxSize(sizes.a, sizes.d));
     wxAuiPaneInfo& simulation = pane("Simulation");
     EXPECT_EQ(simulation.dock_direction, wxAUI_DOCK_BOTTOM);
     EXPECT_EQ(simulation.dock_layer, 1);
     EXPECT_EQ(simulation.dock_pos, 1);
-    EXPECT_EQ(simulation.min_size, wxSize(sizes.b, sizes.d));
+    expectAtLeast(simulation.min_size, wxSize(sizes.b, sizes.d));
+    EXPECT_EQ(simulation.min_size.y, settings.min_size.y) << "one row below the views";
     EXPECT_EQ(simulation.caption, "Simulation");
     EXPECT_FALSE(simulation.HasCloseButton());
     EXPECT_EQ(simulation.window, window("play_panel"));
@@ -261,14 +277,18 @@ TEST_F(FrameLayoutTest, MinimumPaneSizesFollowTheClientSizeInEachMode)
         const PaneSizes sizes = PaneSizes::fromClientSize(client.x, client.y);
         if (mode == 2)
         {
-            EXPECT_EQ(pane("notebook_settings_steady").min_size, wxSize(sizes.a, sizes.d));
-            EXPECT_EQ(pane("notebook_right_steady").min_size, wxSize(sizes.c, client.y));
-            EXPECT_EQ(pane("Simulation").min_size, wxSize(sizes.b, sizes.d));
+            expectAtLeast(pane("notebook_settings_steady").min_size, wxSize(sizes.a, sizes.d));
+            expectAtLeast(pane("notebook_right_steady").min_size, wxSize(sizes.c, client.y));
+            expectAtLeast(pane("Simulation").min_size, wxSize(sizes.b, sizes.d));
         }
         else
         {
-            EXPECT_EQ(pane("notebook_right_granular").min_size, wxSize(sizes.c, client.y - sizes.d));
-            EXPECT_EQ(pane("Simulation").min_size, wxSize(sizes.c, sizes.d));
+            // One column: the notebook over the play panel, as tall as the client area.
+            const wxSize notebook = pane("notebook_right_granular").min_size;
+            const wxSize simulation = pane("Simulation").min_size;
+            EXPECT_GE(notebook.x, sizes.c);
+            EXPECT_EQ(simulation.x, notebook.x);
+            EXPECT_EQ(notebook.y + simulation.y, client.y);
         }
         // Laid out with them: the right-hand notebook is at least c wide.
         wxWindow* right = pane(mode == 1 ? "notebook_right_granular" : "notebook_right_steady").window;
@@ -315,6 +335,8 @@ TEST_F(FrameLayoutTest, RestoreWindowsBringsBackTheModesArrangement)
         EXPECT_EQ(pane(c.floated).window->GetParent(), frame);
         EXPECT_NE(pane(c.moved).dock_direction, wxAUI_DOCK_LEFT);
         EXPECT_EQ(pane("Simulation").caption, "Simulation");
-        EXPECT_EQ(manager.SavePerspective(), arrangement);
+        // The same arrangement; the minimum sizes follow what the pages need at
+        // the widths they had just before (their rows wrap), so they are left out.
+        EXPECT_EQ(withoutMinimumSizes(manager.SavePerspective()), withoutMinimumSizes(arrangement));
     }
 }

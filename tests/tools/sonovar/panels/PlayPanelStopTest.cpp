@@ -287,7 +287,7 @@ TEST_F(PlayPanelWithoutOutputTest, StopAndWaitReturnsWithoutAnOutputThread)
     objects.mixer = &model.mixer;
     PlayPanelLight* panel = new PlayPanelLight(host, objects, prompts);
     panel->createControls();
-    panel->getTimer()->Stop();
+    panel->getTimer()->hold(true);
     panel->setAudioDevice(&device);
     panel->takeFrameMode(2);
     showAndWait(host);

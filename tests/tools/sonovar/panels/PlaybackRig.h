@@ -207,7 +207,7 @@ protected:
         output.reset(new TestOutput(kind));
         frame = openMainFrame(options);
         panel = frame->getPlayPanel();
-        panel->getTimer()->Stop();
+        panel->getTimer()->hold(true);
     }
 
     void TearDown() override

@@ -77,6 +77,13 @@ TessaroFrame* GuiTest::openMainFrame(const MainFrameOptions& options)
     TessaroFrame* frame = new TessaroFrame(options.projectPath, kAppTitle, getVersionString(), kPackedVersion,
                                            wxString::FromUTF8(title), prompts, options.update);
     m_mainFrame = frame;
+    if (options.maximized)
+    {
+        showMaximizedAndWait(frame);
+        return frame;
+    }
+    // The frame asked to be maximized; a test's own place and size replace that.
+    frame->Maximize(false);
     frame->SetSize(wxRect(options.position, options.size));
     showAndWait(frame);
     return frame;
@@ -108,6 +115,26 @@ void GuiTest::showAndWait(wxTopLevelWindow* window)
     // the server's answers are handled here, so none arrives after the test
     // has moved on (a late map would show a window the test hid again).
     XSync(wxGetX11Display(), False);
+    runUntilIdle();
+}
+
+void GuiTest::showMaximizedAndWait(wxTopLevelWindow* window)
+{
+    window->Show();
+    EXPECT_TRUE(waitUntil([&] { return window->IsShownOnScreen() && window->IsMaximized(); }))
+        << "the window manager did not maximize the window";
+    // The manager maps, decorates and sizes the window in several steps; done
+    // once the size holds over a few rounds of events.
+    XSync(wxGetX11Display(), False);
+    wxSize size = window->GetSize();
+    int steady = 0;
+    waitUntil([&] {
+        runUntilIdle();
+        const wxSize now = window->GetSize();
+        steady = now == size ? steady + 1 : 0;
+        size = now;
+        return steady >= 5;
+    });
     runUntilIdle();
 }
 

@@ -41,10 +41,13 @@ inline UpdateCheckOptions silentUpdateCheck()
 
 struct MainFrameOptions
 {
-    // Frames get an explicit place inside the test display: without a window
-    // manager, maximizing does nothing.
+    // Frames get an explicit place inside the test display (the window manager
+    // would otherwise maximize them, as the frame asks), unless maximized.
     wxPoint position{20, 20};
     wxSize size{1200, 900};
+    // As a designer sees it: the frame maximized by the window manager over the
+    // whole screen of the test display.
+    bool maximized = false;
     const char* projectPath = nullptr;
     StartPreferences preferences = StartPreferences::Written;
     bool autoSaveEnabled = true;
@@ -72,6 +75,9 @@ protected:
     wxFrame* openHostFrame(const wxSize& size = wxSize(800, 600));
     // Shows the window and waits until it is on screen at its size.
     void showAndWait(wxTopLevelWindow* window);
+    // Shows the window, maximized by the window manager, and waits until its
+    // size has settled.
+    void showMaximizedAndWait(wxTopLevelWindow* window);
 
     // A PNG of the window under <build>/screenshots/, named after the test.
     void screenshot(wxTopLevelWindow* window, const std::string& suffix = "");

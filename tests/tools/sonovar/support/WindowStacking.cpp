@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include <vector>
+
 namespace
 {
 // Windows of other test processes in the same display come and go while the
@@ -38,32 +40,61 @@ long windowPid(Display* display, Window window)
     return pid;
 }
 
-// Position, from the bottom, of the topmost viewable child of the root that
+// The top-level windows from the bottom up: as the window manager stacks its
+// clients when one runs (it keeps them inside frames of its own), else the
+// children of the root.
+std::vector<Window> stackedWindows(Display* display)
+{
+    std::vector<Window> windows;
+    const Atom stacking = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), stacking, 0, 4096, False, XA_WINDOW, &type, &format,
+                           &count, &remaining, &data) == Success &&
+        data != nullptr)
+    {
+        if (format == 32)
+        {
+            const Window* clients = reinterpret_cast<Window*>(data);
+            windows.assign(clients, clients + count);
+        }
+        XFree(data);
+    }
+    if (!windows.empty())
+        return windows;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned childCount = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &childCount) && children != nullptr)
+    {
+        windows.assign(children, children + childCount);
+        XFree(children);
+    }
+    return windows;
+}
+
+// Position, from the bottom, of the topmost viewable top-level window that
 // this process shows under title; -1 when there is none.
 int stackingPosition(Display* display, const wxString& title)
 {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return -1;
+    const std::vector<Window> windows = stackedWindows(display);
     int position = -1;
-    for (unsigned i = 0; i < count; ++i)
+    for (size_t i = 0; i < windows.size(); ++i)
     {
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable ||
-            windowPid(display, children[i]) != static_cast<long>(getpid()))
+        if (!XGetWindowAttributes(display, windows[i], &attributes) || attributes.map_state != IsViewable ||
+            windowPid(display, windows[i]) != static_cast<long>(getpid()))
             continue;
         char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name != nullptr)
+        if (XFetchName(display, windows[i], &name) && name != nullptr)
         {
             if (wxString::FromUTF8(name) == title)
                 position = static_cast<int>(i);
             XFree(name);
         }
     }
-    if (children != nullptr)
-        XFree(children);
     return position;
 }
 }

@@ -1,0 +1,270 @@
+// The default layout as a designer sees it: the frame maximized by a window
+// manager on screens of 1600 x 1000 and 1280 x 800. Each screen size runs in a
+// child process on an X display of that size with a window manager, which
+// takes screenshots of both modes under <build>/screenshots/ and checks what
+// is on screen; the parent reads the child's output for the toolkit's
+// complaints about sizes once the frame is on screen (mode switches).
+
+#include "GuiTest.h"
+
+#include "sonovar/frame/CommandIds.h"
+#include "sonovar/frame/TessaroFrame.h"
+#include "sonovar/panels/PlayPanelLight.h"
+
+#include <wx/anybutton.h>
+#include <wx/aui/auibook.h>
+#include <wx/checkbox.h>
+#include <wx/dcclient.h>
+#include <wx/radiobut.h>
+#include <wx/scrolwin.h>
+#include <wx/slider.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+namespace
+{
+constexpr const char* kScreenVariable = "SONOVAR_LAYOUT_SCREEN";
+
+// A control whose text or value shows in it: cut when it gets less than it needs.
+bool showsText(wxWindow* window)
+{
+    return dynamic_cast<wxStaticText*>(window) != nullptr || dynamic_cast<wxAnyButton*>(window) != nullptr ||
+           dynamic_cast<wxCheckBox*>(window) != nullptr || dynamic_cast<wxRadioButton*>(window) != nullptr ||
+           dynamic_cast<wxSlider*>(window) != nullptr || dynamic_cast<wxSpinCtrl*>(window) != nullptr;
+}
+
+std::string describe(wxWindow* window)
+{
+    std::string text = wxString(window->GetClassInfo()->GetClassName()).utf8_string();
+    const wxString label = window->GetLabel();
+    if (!label.empty())
+        text += " \"" + label.utf8_string() + "\"";
+    for (wxWindow* parent = window->GetParent(); parent != nullptr; parent = parent->GetParent())
+    {
+        const wxString name = parent->GetName();
+        if (name != "panel" && name != "frame" && !name.empty() && name != "wxAuiNotebook")
+        {
+            text += " in " + name.utf8_string();
+            break;
+        }
+    }
+    return text;
+}
+
+std::string rectText(const wxRect& r)
+{
+    std::ostringstream out;
+    out << r.width << "x" << r.height << "+" << r.x << "+" << r.y;
+    return out.str();
+}
+
+// What the designer cannot see of the controls on screen under root: a control
+// smaller than it needs, or lying outside what its windows show. With
+// scrolling allowed, a control inside a scrolled window's area counts as
+// reachable.
+class CutFinder
+{
+public:
+    CutFinder(bool scrollingAllowed) : m_scrollingAllowed(scrollingAllowed) {}
+
+    void check(wxWindow* window)
+    {
+        for (wxWindow* child : window->GetChildren())
+        {
+            if (!child->IsShownOnScreen() || child->IsTopLevel())
+                continue;
+            // Tabs out of the row are reachable through its scroll buttons.
+            if (auto* tabs = dynamic_cast<wxAuiTabCtrl*>(child); tabs != nullptr && !m_scrollingAllowed)
+                checkTabs(tabs);
+            else if (dynamic_cast<wxControl*>(child) != nullptr)
+                checkControl(child);
+            check(child);
+        }
+    }
+
+    std::vector<std::string> problems;
+
+private:
+    void checkControl(wxWindow* control)
+    {
+        const wxSize size = control->GetSize();
+        const wxSize best = control->GetBestSize();
+        // A slider's length is its own; its value label needs its height.
+        const bool slider = dynamic_cast<wxSlider*>(control) != nullptr;
+        if (showsText(control) && ((size.x < best.x && !slider) || size.y < best.y))
+        {
+            std::ostringstream out;
+            out << describe(control) << ": " << size.x << "x" << size.y << " of " << best.x << "x" << best.y;
+            problems.push_back(out.str());
+        }
+        wxRect shown = control->GetScreenRect();
+        for (wxWindow* parent = control->GetParent(); parent != nullptr && !parent->IsTopLevel();
+             parent = parent->GetParent())
+        {
+            auto* scrolled = dynamic_cast<wxScrolledWindow*>(parent);
+            if (scrolled != nullptr && m_scrollingAllowed)
+            {
+                // Reachable when it lies in the scrolled area.
+                const wxPoint origin = scrolled->GetScreenPosition() - scrolled->CalcScrolledPosition(wxPoint(0, 0));
+                const wxRect area(origin, scrolled->GetVirtualSize());
+                if (!area.Contains(control->GetScreenRect()))
+                    problems.push_back(describe(control) + ": " + rectText(control->GetScreenRect()) +
+                                       " outside the scrolled area " + rectText(area));
+                return;
+            }
+            const wxRect client(parent->ClientToScreen(wxPoint(0, 0)), parent->GetClientSize());
+            if (!client.Contains(shown))
+            {
+                problems.push_back(describe(control) + ": " + rectText(shown) + " cut by " + describe(parent) +
+                                   " showing " + rectText(client));
+                return;
+            }
+        }
+    }
+
+    void checkTabs(wxAuiTabCtrl* tabs)
+    {
+        wxClientDC dc(tabs);
+        for (size_t i = 0; i < tabs->GetPageCount(); ++i)
+        {
+            if (!tabs->IsTabVisible(static_cast<int>(i), static_cast<int>(tabs->GetTabOffset()), &dc, tabs))
+                problems.push_back("tab \"" + tabs->GetPage(i).caption.utf8_string() + "\" out of its notebook's " +
+                                   std::to_string(tabs->GetClientSize().x) + " pixels");
+        }
+        // Every tab at its full width: the tab row is as wide as their sum.
+        int needed = 0;
+        for (size_t i = 0; i < tabs->GetPageCount(); ++i)
+        {
+            int extent = 0;
+            const wxAuiNotebookPage& page = tabs->GetPage(i);
+            needed += tabs->GetArtProvider()
+                          ->GetTabSize(dc, tabs, page.caption, page.bitmap, page.active, wxAUI_BUTTON_STATE_HIDDEN,
+                                       &extent)
+                          .x;
+        }
+        if (needed > tabs->GetClientSize().x)
+            problems.push_back("tabs need " + std::to_string(needed) + " pixels, their row has " +
+                               std::to_string(tabs->GetClientSize().x));
+    }
+
+    bool m_scrollingAllowed;
+};
+
+class DefaultLayoutOnScreenTest : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        const char* screen = std::getenv(kScreenVariable);
+        if (screen == nullptr)
+            GTEST_SKIP() << "run by DefaultLayoutTest on a display of its own size";
+        m_screen = screen;
+        GuiTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (!m_screen.empty())
+            GuiTest::TearDown();
+    }
+
+    // The pages a mode shows at start, the play panel and the tool bar.
+    std::vector<std::string> cutsOnScreen(TessaroFrame* frame, bool scrollingAllowed)
+    {
+        CutFinder finder(scrollingAllowed);
+        finder.check(frame);
+        return finder.problems;
+    }
+
+    void expectNothingCut(TessaroFrame* frame, const std::string& mode)
+    {
+        // At 1600 x 1000 the default pages show whole; smaller, they scroll.
+        const bool scrollingAllowed = m_screen != "1600x1000";
+        screenshot(frame, mode + "-" + m_screen);
+        for (const std::string& problem : cutsOnScreen(frame, scrollingAllowed))
+            ADD_FAILURE() << mode << " at " << m_screen << ": " << problem;
+    }
+
+    std::string m_screen;
+};
+}
+
+TEST_F(DefaultLayoutOnScreenTest, TheDefaultPagesOfBothModesShowWhole)
+{
+    MainFrameOptions options;
+    options.maximized = true;
+    TessaroFrame* frame = openMainFrame(options);
+    const wxSize screen = wxGetDisplaySize();
+    EXPECT_GE(frame->GetSize().x, screen.x - 20) << "the frame is not maximized";
+    fprintf(stderr, "[ layout ] screen %dx%d, frame %dx%d, client %dx%d\n", screen.x, screen.y, frame->GetSize().x,
+            frame->GetSize().y, frame->GetClientSize().x, frame->GetClientSize().y);
+
+    fprintf(stderr, "[ layout ] shown\n");
+    expectNothingCut(frame, "steady-loop");
+    wxCommandEvent granular(wxEVT_MENU, CommandId::ModeGranular);
+    frame->ProcessWindowEvent(granular);
+    runUntilIdle();
+    fprintf(stderr, "[ layout ] granular\n");
+    expectNothingCut(frame, "granular");
+    wxCommandEvent steady(wxEVT_MENU, CommandId::ModeSteadyLoop);
+    frame->ProcessWindowEvent(steady);
+    runUntilIdle();
+    fprintf(stderr, "[ layout ] steady loop again\n");
+    expectNothingCut(frame, "steady-loop-again");
+}
+
+namespace
+{
+struct ChildRun
+{
+    int status = -1;
+    std::string output;
+};
+
+// This test program's layout test on a display of the given screen size, with
+// its standard output and error.
+ChildRun runOnScreen(const std::string& screen)
+{
+    const std::string display = std::string(SONOVAR_TEST_DATA_DIR) + "/../support/own-display";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string command = "'" + display + "' --screen " + screen + " --window-manager '" + self +
+                                "' --gtest_filter=DefaultLayoutOnScreenTest.* 2>&1";
+    setenv(kScreenVariable, screen.c_str(), 1);
+    ChildRun run;
+    FILE* pipe = popen(command.c_str(), "r");
+    unsetenv(kScreenVariable);
+    if (pipe == nullptr)
+        return run;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.output.append(buffer, n);
+    const int status = pclose(pipe);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+}
+
+TEST(DefaultLayoutTest, NothingIsCutOnEitherScreenAndModeSwitchesDoNotMakeTheToolkitComplain)
+{
+    for (const char* screen : {"1600x1000", "1280x800"})
+    {
+        SCOPED_TRACE(screen);
+        const ChildRun run = runOnScreen(screen);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+        const size_t shown = run.output.find("[ layout ] shown");
+        ASSERT_NE(shown, std::string::npos) << run.output;
+        std::istringstream lines(run.output.substr(shown));
+        for (std::string line; std::getline(lines, line);)
+        {
+            EXPECT_EQ(line.find("Gtk-CRITICAL"), std::string::npos) << line;
+            EXPECT_EQ(line.find("Gtk-WARNING"), std::string::npos) << line;
+        }
+    }
+}
