@@ -6,6 +6,7 @@
 #include "base/io/FileUtil.h"
 #include "sonovar/app/AppInfo.h"
 #include "sonovar/frame/CommandIds.h"
+#include "sonovar/frame/RealizedWindow.h"
 #include "sonovar/panels/LoadSimulationPanel.h"
 #include "sonovar/panels/PlayPanelLight.h"
 #include "sonovar/panels/PreferenceDialog.h"
@@ -166,6 +167,7 @@ TessaroFrame::TessaroFrame(const char* projectPath, const char* /*title*/, const
 
     m_auiManager.Update();
     Refresh();
+    realizeBeforeShow(*this);
 }
 
 TessaroFrame::~TessaroFrame()

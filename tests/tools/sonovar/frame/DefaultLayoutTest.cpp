@@ -2,8 +2,8 @@
 // manager on screens of 1600 x 1000 and 1280 x 800. Each screen size runs in a
 // child process on an X display of that size with a window manager, which
 // takes screenshots of both modes under <build>/screenshots/ and checks what
-// is on screen; the parent reads the child's output for the toolkit's
-// complaints about sizes once the frame is on screen (mode switches).
+// is on screen; the parent reads the child's whole output for the toolkit's
+// complaints about sizes (start, first show, mode switches).
 
 #include "GuiTest.h"
 
@@ -250,7 +250,7 @@ ChildRun runOnScreen(const std::string& screen)
 }
 }
 
-TEST(DefaultLayoutTest, NothingIsCutOnEitherScreenAndModeSwitchesDoNotMakeTheToolkitComplain)
+TEST(DefaultLayoutTest, NothingIsCutOnEitherScreenAndTheToolkitNeverComplains)
 {
     for (const char* screen : {"1600x1000", "1280x800"})
     {
@@ -258,9 +258,9 @@ TEST(DefaultLayoutTest, NothingIsCutOnEitherScreenAndModeSwitchesDoNotMakeTheToo
         const ChildRun run = runOnScreen(screen);
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
-        const size_t shown = run.output.find("[ layout ] shown");
-        ASSERT_NE(shown, std::string::npos) << run.output;
-        std::istringstream lines(run.output.substr(shown));
+        ASSERT_NE(run.output.find("[ layout ] shown"), std::string::npos) << run.output;
+        // From the start: the frame's construction and first show included.
+        std::istringstream lines(run.output);
         for (std::string line; std::getline(lines, line);)
         {
             EXPECT_EQ(line.find("Gtk-CRITICAL"), std::string::npos) << line;

@@ -16,6 +16,7 @@
 #include <wx/image.h>
 #include <wx/spinctrl.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -78,13 +79,15 @@ protected:
         GuiTest::TearDown();
     }
 
-    // What the view paints now, drawn the way its paint handler draws it.
+    // What the view paints now, drawn the way its paint handler draws it. A
+    // view without width or height draws on one pixel: the toolkit makes no
+    // bitmap of no size.
     template <typename View>
     wxImage paintedImage(View* view)
     {
         runUntilIdle();
         const wxSize size = view->GetClientSize();
-        wxBitmap bitmap(size.x, size.y);
+        wxBitmap bitmap(std::max(size.x, 1), std::max(size.y, 1));
         {
             wxMemoryDC memory(bitmap);
             wxGCDC dc(memory);
@@ -158,6 +161,44 @@ TEST_F(GrainPanesTest, NoGrainOrNoRampChangesNothing)
     EXPECT_EQ(managerHolder->GetPane("bottom_panel_wave").caption, caption);
     EXPECT_EQ(grains->m_grainWaveView->m_samples, samples);
     EXPECT_EQ(grains->m_grainWaveView->m_currentGrain, 5);
+}
+
+TEST_F(GrainPanesTest, APaneWithoutWidthOrHeightDrawsNothingUntilItHasRoom)
+{
+    grains->showGrain(0, 40);
+    WavePanel* wave = grains->m_grainWaveView;
+    FrequencyPanel* plot = grains->m_grainSpectrumView;
+    for (const wxSize& size : {wxSize(0, 120), wxSize(300, 0), wxSize(0, 0)})
+    {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        wave->SetClientSize(size);
+        plot->SetClientSize(size);
+        ASSERT_EQ(wave->GetClientSize(), size);
+        ASSERT_EQ(plot->GetClientSize(), size);
+        const int renders = wave->getRenderCount();
+        wave->m_fullRedraw = true;
+        // Painted by the toolkit, then as its paint handler paints.
+        wave->Refresh();
+        plot->Refresh();
+        wave->Update();
+        plot->Update();
+        paintedImage(wave);
+        paintedImage(plot);
+        EXPECT_EQ(wave->getRenderCount(), renders) << "no wave drawn for a pane of no size";
+    }
+    // Given room again, the grain shows.
+    wave->SetClientSize(wxSize(300, 120));
+    plot->SetClientSize(wxSize(300, 120));
+    const int renders = wave->getRenderCount();
+    paintedImage(wave);
+    EXPECT_EQ(wave->getRenderCount(), renders + 1);
+    EXPECT_TRUE(wave->m_waveBitmap.IsOk());
+    EXPECT_EQ(wave->m_waveBitmap.GetSize(), wxSize(300, 120));
+    const wxImage image = paintedImage(plot);
+    int orange = 0;
+    for (int x = 0; x < image.GetWidth(); x += 3)
+        orange += columnHas(image, x, Palette::kOrange) ? 1 : 0;
+    EXPECT_GT(orange, 0) << "the magnitude curve is drawn";
 }
 
 TEST_F(GrainPanesTest, TheGrainTailOfFadeSamplesIsYellow)
