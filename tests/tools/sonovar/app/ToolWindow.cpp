@@ -1,5 +1,7 @@
 #include "ToolWindow.h"
 
+#include "tools/sonovar/support/X11WindowPid.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -25,26 +27,6 @@ std::string windowName(Display* display, Window window)
     }
     return name;
 }
-
-long windowPid(Display* display, Window window)
-{
-    Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining,
-                           &data) == Success &&
-        data != nullptr)
-    {
-        if (count == 1 && format == 32)
-            pid = *reinterpret_cast<long*>(data);
-        XFree(data);
-    }
-    return pid;
-}
-
 }
 
 // The top-level window with this title that belongs to the process: other

@@ -1,4 +1,5 @@
 #include "WindowStacking.h"
+#include "X11WindowPid.h"
 
 #include <wx/toplevel.h>
 #include <wx/utils.h>
@@ -19,25 +20,6 @@ namespace
 int ignoreXError(Display*, XErrorEvent*)
 {
     return 0;
-}
-
-long windowPid(Display* display, Window window)
-{
-    const Atom netWmPid = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    long pid = -1;
-    if (XGetWindowProperty(display, window, netWmPid, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining,
-                           &data) == Success &&
-        data != nullptr)
-    {
-        if (count == 1 && format == 32)
-            pid = *reinterpret_cast<long*>(data);
-        XFree(data);
-    }
-    return pid;
 }
 
 // The top-level windows from the bottom up: as the window manager stacks its
