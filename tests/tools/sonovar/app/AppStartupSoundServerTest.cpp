@@ -182,29 +182,11 @@ TEST_F(AppStartupSoundServerTest, TheWindowAppearsWithinTheBoundWithAStoppedServ
     m_server->pause();
     const Clock::time_point start = Clock::now();
     const int pid = startTool({}, toolOptions(true), m_dir.file("out.txt"), m_dir.file("err.txt"));
-    Window window = 0;
-    while (window == 0 && Clock::now() - start < std::chrono::minutes(1))
-    {
-        window = findWindowNamed(display, DefaultRootWindow(display), kTitle, pid);
-        if (window == 0)
-            waitForXEvents(display, std::chrono::milliseconds(100));
-    }
+    const Window window = waitForWindowNamed(display, kTitle, pid, std::chrono::minutes(1));
     const Clock::duration took = Clock::now() - start;
 
     int exitCode = -1;
-    bool ended = false;
-    const Clock::time_point closeDeadline = Clock::now() + std::chrono::minutes(1);
-    while (window != 0 && !ended && Clock::now() < closeDeadline)
-    {
-        sendDeleteWindow(display, window);
-        waitForXEvents(display, std::chrono::milliseconds(500));
-        ended = tryWaitTool(pid, exitCode);
-    }
-    if (!ended)
-    {
-        kill(pid, SIGKILL);
-        waitTool(pid);
-    }
+    const bool ended = closeToolWindow(display, window, pid, exitCode, std::chrono::minutes(1));
     XCloseDisplay(display);
     XSetErrorHandler(previousErrorHandler);
     ASSERT_NE(window, 0u) << "no window appeared";

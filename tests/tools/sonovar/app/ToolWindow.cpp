@@ -1,10 +1,12 @@
 #include "ToolWindow.h"
 
+#include "Subprocess.h"
 #include "tools/sonovar/support/X11WindowPid.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <csignal>
 #include <poll.h>
 
 namespace
@@ -82,4 +84,35 @@ void sendDeleteWindow(Display* display, Window window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
+}
+
+Window waitForWindowNamed(Display* display, const std::string& title, long pid, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    Window window = 0;
+    while (window == 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        window = findWindowNamed(display, DefaultRootWindow(display), title, pid);
+        if (window == 0)
+            waitForXEvents(display, std::chrono::milliseconds(100));
+    }
+    return window;
+}
+
+bool closeToolWindow(Display* display, Window window, int pid, int& exitCode, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool ended = false;
+    while (window != 0 && !ended && std::chrono::steady_clock::now() < deadline)
+    {
+        sendDeleteWindow(display, window);
+        waitForXEvents(display, std::chrono::milliseconds(500));
+        ended = tryWaitTool(pid, exitCode);
+    }
+    if (!ended)
+    {
+        kill(pid, SIGKILL);
+        waitTool(pid);
+    }
+    return ended;
 }

@@ -36,15 +36,7 @@ TEST(WindowModeTest, OpensTheTitledMainWindowAndClosesCleanly)
                            "XDG_CONFIG_HOME=" + home.file("config")};
     int pid = startTool({}, options);
 
-    // The window appears once the toolkit has started: look again whenever the X server reports a change.
-    Window window = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (window == 0 && std::chrono::steady_clock::now() < deadline)
-    {
-        window = findWindowNamed(display, DefaultRootWindow(display), title, pid);
-        if (window == 0)
-            waitForXEvents(display, std::chrono::milliseconds(200));
-    }
+    const Window window = waitForWindowNamed(display, title, pid, std::chrono::seconds(60));
     if (window == 0)
     {
         kill(pid, SIGKILL);
@@ -54,21 +46,8 @@ TEST(WindowModeTest, OpensTheTitledMainWindowAndClosesCleanly)
         FAIL() << "no window titled \"" << title << "\" appeared";
     }
 
-    // A close sent before the toolkit handles it is lost: ask again until the process ends.
     int exitCode = -1;
-    bool ended = false;
-    const auto closeDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!ended && std::chrono::steady_clock::now() < closeDeadline)
-    {
-        sendDeleteWindow(display, window);
-        waitForXEvents(display, std::chrono::milliseconds(500));
-        ended = tryWaitTool(pid, exitCode);
-    }
-    if (!ended)
-    {
-        kill(pid, SIGKILL);
-        waitTool(pid);
-    }
+    const bool ended = closeToolWindow(display, window, pid, exitCode, std::chrono::seconds(60));
     XCloseDisplay(display);
     XSetErrorHandler(previousErrorHandler);
     ASSERT_TRUE(ended) << "the window did not close";
