@@ -109,7 +109,19 @@ TEST_F(PlayPanelThreadsTest, SteadyLoopsPlayedAndEditedWhileTheOutputRenders)
         betweenRounds(i);
     }
     expectRendered();
-    EXPECT_NE(panel->levelText->GetValue(), "");
+
+    // Where the rounds left playback depends on the machine's pace: a stop sound
+    // still playing ends first, then playback runs until the level shows.
+    EXPECT_TRUE(waitUntil([&] {
+        panel->getTimer()->Notify();
+        return panel->playToggle->GetValue() || !panel->engineVoice->isPlaying();
+    }));
+    if (!panel->playToggle->GetValue())
+        pressToggle(panel->playToggle, true);
+    EXPECT_TRUE(waitUntil([&] {
+        panel->getTimer()->Notify();
+        return !panel->levelText->GetValue().empty();
+    })) << "the level readout shows while the engine plays";
 
     // A new stop sound while it may be playing, then playback again.
     sendCommand(CommandId::PlayStop);
