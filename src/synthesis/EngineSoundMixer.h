@@ -178,7 +178,7 @@ private:
     std::unique_ptr<StaticSoundPlayer> startAlternativePlayer;
     int32_t mode = 1;
     std::atomic<bool> useMainGenerator{true};
-    int32_t sampleRate = kSampleRate;
+    [[maybe_unused]] int32_t sampleRate = kSampleRate;  // rendering uses the constant rate
     std::unique_ptr<float[]> engineBuffer;
     std::unique_ptr<float[]> auxBuffer;
     std::atomic<uint16_t> phaseFlags{0};
