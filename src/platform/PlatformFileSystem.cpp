@@ -179,6 +179,35 @@ bool platformIsLink(const char* path)
     return lstat(platformNativePath(path).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
+bool platformFollowLinks(const char* path, std::string& target)
+{
+    if (path == nullptr || !platformPathFits(path))
+        return false;
+    // As many links as the kernel follows in one path.
+    const int maxLinks = 40;
+    std::string current = platformNativePath(path);
+    for (int links = 0; links <= maxLinks; ++links)
+    {
+        struct stat info;
+        if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        {
+            target = current;
+            return true;
+        }
+        char link[4096];
+        const ssize_t length = readlink(current.c_str(), link, sizeof(link));
+        if (length < 0 || static_cast<size_t>(length) >= sizeof(link))
+            return false;
+        const std::string destination(link, static_cast<size_t>(length));
+        const size_t slash = current.rfind('/');
+        if (destination[0] == '/' || slash == std::string::npos)
+            current = destination;
+        else
+            current = current.substr(0, slash + 1) + destination;
+    }
+    return false;
+}
+
 bool platformFileIdentity(const char* path, PlatformFileIdentity* identity)
 {
     if (path == nullptr || identity == nullptr || !platformPathFits(path))

@@ -43,6 +43,11 @@ bool platformSameFile(const char* first, const char* second);
 // Whether the path itself is a symbolic link (dangling or not); its folders may be links.
 bool platformIsLink(const char* path);
 
+// Where the path's last component leads once its links are followed, as far as
+// they go (a dangling link gives the missing file it names); the path itself when
+// it is no link. False for a link loop or a link that cannot be read.
+bool platformFollowLinks(const char* path, std::string& target);
+
 // What tells one state of a file from another: which file (device and inode,
 // through links), its size and its last write (nanoseconds since the epoch).
 struct PlatformFileIdentity

@@ -244,12 +244,17 @@ private:
     void rememberDiskState();
     // The auto-save stops for a file another program changed; said once.
     void holdAutoSaveForDiskChange();
+    // A failed auto-save in a box, once until a save succeeds.
+    void reportAutoSaveFailure();
     // True unless the file was changed on disk (not removed) and the designer
     // does not want it replaced.
     bool mayReplaceChangedFile();
     // A save path with ".kvtp" or ".kvt" added when it has no extension; empty
     // when the completed name exists and the designer does not replace it.
     std::string completeSavePath(const std::string& path, const char* extension);
+    // Where Export writes the runtime file, from the file dialog: asked again
+    // while the name is a project file; empty when cancelled.
+    std::string chooseRuntimePath(const std::string& proposed);
     // The frame's set into project as a save writes it: auditions left out.
     void fillProject(ProjectData& project);
     ProjectModel projectModel() const;
@@ -355,6 +360,8 @@ private:
     PlatformFileIdentity m_diskIdentity;
     bool m_hasDiskIdentity = false;
     bool m_diskChangeReported = false;
+    // A failed auto-save was shown; cleared by the next save that succeeds.
+    bool m_autoSaveFailureReported = false;
     // The mode (1 or 2) whose page has not been filled from the loaded project
     // yet, 0 when none: it is filled when that mode is shown.
     int m_staleModePage = 0;

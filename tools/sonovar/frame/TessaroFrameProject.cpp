@@ -14,6 +14,7 @@
 #include "synthesis/ProjectFile.h"
 
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/filehistory.h>
 #include <wx/intl.h>
 #include <wx/utils.h>
@@ -114,6 +115,21 @@ std::string refusedFilesText(const std::vector<std::string>& refused)
 }
 }
 
+namespace
+{
+// A path as the working folder reads it, made absolute: a project named on the
+// command line keeps its folder for the paths stored relative to it.
+std::string projectPathFromWorkingFolder(const std::string& path)
+{
+    if (isAbsolutePath(path.c_str()))
+        return path;
+    const wxString folder = wxGetCwd();
+    if (folder.empty())
+        return path;
+    return normalizeSlashesCopy(folder.utf8_string()) + "/" + path;
+}
+}
+
 void TessaroFrame::reportLoadFailure(const std::string& path, const char* logFormat)
 {
     const std::string message = path + "\nError loading file. \nMode selected: " +
@@ -128,7 +144,7 @@ bool TessaroFrame::loadProject(const std::string& path)
     if (path.empty())
         return false;
     std::string canonical;
-    canonicalizePath(path, canonical);
+    canonicalizePath(projectPathFromWorkingFolder(path), canonical);
     m_fileHistory->AddFileToHistory(wxString::FromUTF8(canonical));
 
     resetBeforeLoad();
@@ -183,9 +199,19 @@ bool TessaroFrame::saveProjectAs()
                                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, nullptr),
                          kProjectExtension);
     // Cancelled: the project keeps its path (and its auto-save).
+    const std::string previous = m_projectPath;
     if (!setProjectPath(path))
         return false;
-    return saveProject(true);
+    if (saveProject(true))
+        return true;
+    // Not written there: the project stays where it is, so that the auto-save
+    // goes on writing the file it came from instead of one that cannot be written.
+    if (!setProjectPath(previous))
+    {
+        m_projectPath.clear();
+        SetTitle(wxString::FromUTF8(m_title));
+    }
+    return false;
 }
 
 void TessaroFrame::fillProject(ProjectData& project)
@@ -214,7 +240,10 @@ bool TessaroFrame::saveProject(bool explicitSave)
     fillProject(*project);
     const bool saved = writeKVTP(m_projectPath, *project);
     if (saved)
+    {
         rememberDiskState();
+        m_autoSaveFailureReported = false;
+    }
     Logger::instance()->log("Saving... '%s' %s\n", m_projectPath.c_str(), saved ? "OK" : "Error");
     if (explicitSave)
     {

@@ -38,18 +38,14 @@ void TessaroFrame::onExportForRuntime(wxCommandEvent&)
 
     std::string text = kNoFileExported;
     // An untitled project is named first: it is saved beside its runtime file.
-    const bool named = !m_projectPath.empty() || saveProjectAs();
-    if (named)
+    // Not saved (the designer kept another program's change, or the write
+    // failed): the file on disk is not ours, and the export leaves it alone.
+    const bool saved = saveProject(true);
+    if (!m_projectPath.empty())
     {
-        if (!m_projectPath.empty())
-            saveProject(true);
         std::unique_ptr<ProjectData> project(new ProjectData());
         fillProject(*project);
-        const std::string proposed = makeDefaultRuntimePath(m_projectPath);
-        const std::string path =
-            completeSavePath(showFileDialog(m_prompts, this, "Runtime Data Location", kRuntimeWildcard,
-                                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT, nullptr, proposed.c_str()),
-                             kRuntimeExtension);
+        const std::string path = chooseRuntimePath(makeDefaultRuntimePath(m_projectPath));
         bool exported = false;
         if (!path.empty())
         {
@@ -60,13 +56,33 @@ void TessaroFrame::onExportForRuntime(wxCommandEvent&)
         {
             text = "\nKVT Version = " + std::to_string(KvtVersion) + "\nExport for runtime to: " + path;
             // Our own change to the project file: not another program's.
-            if (writeRuntimePath(m_projectPath, path))
+            if (saved && writeRuntimePath(m_projectPath, path))
                 rememberDiskState();
         }
     }
     m_prompts.showMessage(wxString::FromUTF8(text), "Info", wxOK | wxICON_EXCLAMATION, nullptr);
     SetStatusText(wxGetTranslation("Ready"), 1);
     m_auiManager.Update();
+}
+
+std::string TessaroFrame::chooseRuntimePath(const std::string& proposed)
+{
+    for (;;)
+    {
+        const std::string chosen = showFileDialog(m_prompts, this, "Runtime Data Location", kRuntimeWildcard,
+                                                  wxFD_SAVE | wxFD_OVERWRITE_PROMPT, nullptr, proposed.c_str());
+        if (chosen.empty())
+            return chosen;
+        const std::string completed = withDefaultExtension(chosen, kRuntimeExtension);
+        if (!replacesProjectFile(completed, m_projectPath))
+            return completeSavePath(chosen, kRuntimeExtension);
+        Logger::instance()->warning("Warning: TessaroFrame::onExportForRuntime: '%s' is a project file: the "
+                                    "runtime file is not written over it.\n",
+                                    completed.c_str());
+        m_prompts.showMessage(wxString::FromUTF8(completed + "\nThis is a project file: the runtime file is not "
+                                                             "written over it. \nPlease choose another name."),
+                              "Warning", wxOK | wxICON_EXCLAMATION, nullptr);
+    }
 }
 
 void TessaroFrame::onImportRuntimeData(wxCommandEvent&)

@@ -91,6 +91,16 @@ void TessaroFrame::holdAutoSaveForDiskChange()
     m_prompts.showMessage(wxString::FromUTF8(message), "Warning", wxOK | wxICON_EXCLAMATION, nullptr);
 }
 
+void TessaroFrame::reportAutoSaveFailure()
+{
+    // The ticks go on trying; the box comes again only after a save succeeded.
+    if (m_autoSaveFailureReported)
+        return;
+    m_autoSaveFailureReported = true;
+    m_prompts.showMessage(wxString::FromUTF8(m_projectPath + "\nError auto-saving file. \nSee Log for details."),
+                          "Warning", wxOK | wxICON_EXCLAMATION, nullptr);
+}
+
 bool TessaroFrame::mayReplaceChangedFile()
 {
     // A file that is gone loses nothing when the designer's Save writes it again.

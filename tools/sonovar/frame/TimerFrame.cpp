@@ -31,10 +31,15 @@ void TessaroFrame::TimerFrame::Notify()
         return;
     }
 
-    wxBusyCursor busy;
-    frame->SetStatusText(wxGetTranslation("Auto-Saving..."), 1);
+    bool saved = false;
+    {
+        wxBusyCursor busy;
+        frame->SetStatusText(wxGetTranslation("Auto-Saving..."), 1);
+        frame->m_auiManager.Update();
+        saved = frame->saveProject(false);
+    }
+    frame->SetStatusText(wxGetTranslation(saved ? "Ready" : "Auto-Save failed"), 1);
     frame->m_auiManager.Update();
-    frame->saveProject(false);
-    frame->SetStatusText(wxGetTranslation("Ready"), 1);
-    frame->m_auiManager.Update();
+    if (!saved)
+        frame->reportAutoSaveFailure();
 }

@@ -29,6 +29,7 @@
 #include <wx/textctrl.h>
 
 #include <filesystem>
+#include <unistd.h>
 
 namespace
 {
@@ -233,10 +234,11 @@ TEST_F(ProjectCommandsTest, AProjectLoadedInPartIsNotAutoSavedUntilTheDesignerSa
     EXPECT_TRUE(complete);
 }
 
-TEST_F(ProjectCommandsTest, AFailedSaveShowsAWarningWhileTheAutoSaveOnlyLogsIt)
+TEST_F(ProjectCommandsTest, AFailedAutoSaveIsShownOnceUntilASaveSucceeds)
 {
     frame = openMainFrame();
-    const std::string project = folders->file("no such folder/car.kvtp");
+    const std::string folder = folders->file("no such folder");
+    const std::string project = folder + "/car.kvtp";
     frame->setProjectPath(project);
     prompts.acknowledgeMessage();
     sendCommand(CommandId::Save);
@@ -244,11 +246,67 @@ TEST_F(ProjectCommandsTest, AFailedSaveShowsAWarningWhileTheAutoSaveOnlyLogsIt)
     EXPECT_EQ(record(0).style, wxOK | wxICON_EXCLAMATION);
     EXPECT_EQ(record(0).text.utf8_string(), project + "\nError saving file. \nSee Log for details.");
 
+    const std::string failedText = project + "\nError auto-saving file. \nSee Log for details.";
+    prompts.acknowledgeMessage();
     frame->getAutoSaveTimer()->Notify();
-    EXPECT_EQ(prompts.records().size(), 1u);
+    EXPECT_EQ(record(1).caption, "Warning");
+    EXPECT_EQ(record(1).style, wxOK | wxICON_EXCLAMATION);
+    EXPECT_EQ(record(1).text.utf8_string(), failedText);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "Auto-Save failed");
     EXPECT_TRUE(waitUntil([&] {
         return frame->getLogView()->GetValue().Contains(wxString::FromUTF8("Saving... '" + project + "' Error"));
     }));
+
+    frame->getAutoSaveTimer()->Notify();
+    EXPECT_EQ(prompts.records().size(), 2u) << "one box until a save succeeds";
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "Auto-Save failed");
+
+    // Written again: the status says so, and the next failure is shown again.
+    std::filesystem::create_directories(folder);
+    frame->getAutoSaveTimer()->Notify();
+    EXPECT_TRUE(pathExists(project));
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "Ready");
+    const std::string elsewhere = folders->file("gone/car.kvtp");
+    frame->setProjectPath(elsewhere);
+    prompts.acknowledgeMessage();
+    frame->getAutoSaveTimer()->Notify();
+    ASSERT_EQ(prompts.records().size(), 3u);
+    EXPECT_EQ(record(2).text.utf8_string(), elsewhere + "\nError auto-saving file. \nSee Log for details.");
+}
+
+TEST_F(ProjectCommandsTest, ASaveAsThatFailsKeepsTheProjectWhereItWas)
+{
+    const std::string project = writeLoopProject(folders->path(), "car");
+    frame = openMainFrame();
+    ASSERT_TRUE(frame->loadProject(project));
+    const std::string before = readFileBytes(project);
+    frame->getPlayPanel()->fadeText->ChangeValue("250");
+
+    // A folder that is a regular file: nothing can be written under it.
+    writeFileBytes(folders->file("blocked"), "a file");
+    const std::string failed = folders->file("blocked/copy.kvtp");
+    prompts.answerFiles({wxString::FromUTF8(failed)});
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::SaveAs);
+    EXPECT_EQ(record(1).text.utf8_string(), failed + "\nError saving file. \nSee Log for details.");
+    EXPECT_EQ(frame->getProjectPath(), project);
+    EXPECT_EQ(frame->GetTitle().utf8_string(), project + " - " + kTitle);
+    EXPECT_EQ(readFileBytes(project), before);
+
+    // The auto-save goes on writing the project it came from.
+    frame->getAutoSaveTimer()->Notify();
+    EXPECT_EQ(prompts.records().size(), 2u);
+    EXPECT_EQ(reload(project)->fadeMaxTimeMs, 250);
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "Ready");
+
+    // Untitled, it stays untitled.
+    prompts.answerFiles({wxString::FromUTF8(folders->file("fresh.kvtp"))});
+    sendCommand(CommandId::New);
+    prompts.answerFiles({wxString::FromUTF8(failed)});
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::SaveAs);
+    EXPECT_EQ(frame->getProjectPath(), folders->file("fresh.kvtp"));
+    EXPECT_EQ(frame->GetTitle().utf8_string(), folders->file("fresh.kvtp") + " - " + kTitle);
 }
 
 TEST_F(ProjectCommandsTest, SaveAsNamesTheProjectAndACancelKeepsItsName)
@@ -299,6 +357,88 @@ TEST_F(ProjectCommandsTest, ExportProposesTheProjectsNameAndRecordsWhereItWent)
     prompts.acknowledgeMessage();
     sendCommand(CommandId::ExportForRuntime);
     EXPECT_EQ(record(3).text, "\nNo file exported.");
+}
+
+TEST_F(ProjectCommandsTest, ExportNeverWritesOverAProjectFile)
+{
+    const std::string project = writeLoopProject(folders->path(), "car");
+    const std::string other = writeLoopProject(folders->path(), "other");
+    frame = openMainFrame();
+    ASSERT_TRUE(frame->loadProject(project));
+    sendCommand(CommandId::Save);
+    const std::string projectBytes = readFileBytes(project);
+    const std::string otherBytes = readFileBytes(other);
+    std::filesystem::create_directories(folders->file("sub"));
+    ASSERT_EQ(symlink(project.c_str(), folders->file("link.kvt").c_str()), 0);
+    ASSERT_EQ(symlink(folders->file("new.kvtp").c_str(), folders->file("dangling.kvt").c_str()), 0);
+
+    const std::string refused[] = {
+        project,                              // the open project, by its own name
+        folders->file("sub/../car.kvtp"),     // another spelling of it
+        folders->file("link.kvt"),            // a link to it
+        other,                                // any other project
+        folders->file("CAR.KVTP"),            // a project name in another case
+        folders->file("dangling.kvt"),        // a link that would make a project file
+    };
+    for (const std::string& path : refused)
+    {
+        SCOPED_TRACE(path);
+        const size_t first = prompts.records().size();
+        prompts.answerFiles({wxString::FromUTF8(path)});
+        prompts.acknowledgeMessage();
+        prompts.cancelFiles();
+        prompts.acknowledgeMessage();
+        sendCommand(CommandId::ExportForRuntime);
+        ASSERT_EQ(prompts.records().size(), first + 4);
+        EXPECT_EQ(record(first + 1).caption, "Warning");
+        EXPECT_EQ(record(first + 1).text.utf8_string(),
+                  path + "\nThis is a project file: the runtime file is not written over it. \n"
+                         "Please choose another name.");
+        EXPECT_EQ(record(first + 2).kind, PromptKind::FileDialog) << "asked for another name";
+        EXPECT_EQ(record(first + 2).caption, "Runtime Data Location");
+        EXPECT_EQ(record(first + 3).text, "\nNo file exported.");
+        EXPECT_EQ(readFileBytes(project), projectBytes);
+        EXPECT_EQ(readFileBytes(other), otherBytes);
+        EXPECT_FALSE(pathExists(folders->file("new.kvtp")));
+    }
+
+    // Another name then exports.
+    const std::string runtime = folders->file("car.kvt");
+    prompts.answerFiles({wxString::FromUTF8(project)});
+    prompts.acknowledgeMessage();
+    prompts.answerFiles({wxString::FromUTF8(runtime)});
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::ExportForRuntime);
+    EXPECT_EQ(prompts.records().back().text.utf8_string(), "\nKVT Version = 17\nExport for runtime to: " + runtime);
+    EXPECT_TRUE(pathExists(runtime));
+    EXPECT_EQ(reload(project)->engineLoops.loops.size(), 1u) << "still a project";
+}
+
+TEST_F(ProjectCommandsTest, AProjectNamedRelativeToTheWorkingFolderRecordsItsRuntimeFileRelativeToIt)
+{
+    const std::string project = writeLoopProject(folders->path(), "car");
+    // Started as "sonovarTool car.kvtp" from the project's folder.
+    struct WorkingFolder
+    {
+        explicit WorkingFolder(const std::string& folder) : previous(std::filesystem::current_path())
+        {
+            std::filesystem::current_path(folder);
+        }
+        ~WorkingFolder() { std::filesystem::current_path(previous); }
+        std::filesystem::path previous;
+    } workingFolder(folders->path());
+    MainFrameOptions options;
+    options.projectPath = "car.kvtp";
+    frame = openMainFrame(options);
+    ASSERT_EQ(frame->getEngineLoops()->loops.size(), 1u);
+
+    const std::string runtime = folders->file("car.kvt");
+    prompts.answerFiles({wxString::FromUTF8(runtime)});
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::ExportForRuntime);
+    EXPECT_TRUE(pathExists(runtime));
+    const std::string text = readFileBytes(project);
+    EXPECT_NE(text.find("<runtimePath path=\"car.kvt\"/>"), std::string::npos) << text;
 }
 
 TEST_F(ProjectCommandsTest, AnUntitledExportAsksWhereToSaveTheProjectFirst)

@@ -200,6 +200,46 @@ TEST_F(UnsavedWorkTest, AutoSaveLeavesAFileAnotherProgramChangedAndSaveAsksFirst
     EXPECT_FALSE(frame->isAutoSaveHeld());
 }
 
+TEST_F(UnsavedWorkTest, AnExportThatKeepsAnotherProgramsChangeLeavesTheProjectFileAlone)
+{
+    openChangedProject(true);
+    const std::string theirs = readFileBytes(project) + "<!-- theirs -->\n";
+    writeFileBytes(project, theirs);
+    const std::string runtime = folders->file("car.kvt");
+
+    // Asked before the export saves; No, and the export goes on.
+    prompts.answerQuestion(PromptKind::YesNo, wxID_NO);
+    prompts.answerFiles({wxString::FromUTF8(runtime)});
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::ExportForRuntime);
+    EXPECT_EQ(prompts.records()[0].caption, "Overwrite");
+    EXPECT_EQ(lastRecord().text.utf8_string(), "\nKVT Version = 17\nExport for runtime to: " + runtime);
+    EXPECT_TRUE(pathExists(runtime));
+    EXPECT_EQ(readFileBytes(project), theirs) << "no runtimePath written into their file";
+
+    // The auto-save stays off their file: it pauses and says so.
+    prompts.acknowledgeMessage();
+    frame->getAutoSaveTimer()->Notify();
+    EXPECT_EQ(readFileBytes(project), theirs);
+    EXPECT_TRUE(frame->isAutoSaveHeld());
+    EXPECT_NE(lastRecord().text.utf8_string().find("changed or removed by another program"), std::string::npos);
+
+    // After the paused box: Export, No, and Save still asks.
+    prompts.answerQuestion(PromptKind::YesNo, wxID_NO);
+    prompts.answerFiles({wxString::FromUTF8(runtime)});
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::ExportForRuntime);
+    frame->getAutoSaveTimer()->Notify();
+    EXPECT_EQ(readFileBytes(project), theirs);
+    const size_t asked = prompts.records().size();
+    prompts.answerQuestion(PromptKind::YesNo, wxID_NO);
+    sendCommand(CommandId::Save);
+    ASSERT_EQ(prompts.records().size(), asked + 1) << "Save asks before replacing their file";
+    EXPECT_EQ(lastRecord().caption, "Overwrite");
+    EXPECT_EQ(readFileBytes(project), theirs);
+    EXPECT_TRUE(frame->isAutoSaveHeld());
+}
+
 TEST_F(UnsavedWorkTest, NamesWithoutAnExtensionGetOne)
 {
     frame = openMainFrame();

@@ -6,10 +6,12 @@
 #include "base/io/FileUtil.h"
 #include "base/xml/DomXMLFile.h"
 #include "base/xml/TinyXMLPrinter.h"
+#include "platform/PlatformFileSystem.h"
 #include "synthesis/ProjectPaths.h"
 
 #include <cstdio>
 #include <memory>
+#include <strings.h>
 
 namespace
 {
@@ -24,6 +26,38 @@ std::string makeDefaultRuntimePath(const std::string& projectPath)
     std::string name;
     getFileName(projectPath, name, false);
     return folder + name + ".kvt";
+}
+
+namespace
+{
+bool hasProjectFileExtension(const std::string& path)
+{
+    static const char kExtension[] = ".kvtp";
+    const size_t length = sizeof(kExtension) - 1;
+    const size_t slash = path.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    return path.size() >= nameStart + length &&
+           strcasecmp(path.c_str() + path.size() - length, kExtension) == 0;
+}
+}
+
+bool replacesProjectFile(const std::string& runtimePath, const std::string& projectPath)
+{
+    if (hasProjectFileExtension(runtimePath))
+        return true;
+    std::string target;
+    if (platformFollowLinks(runtimePath.c_str(), target) && hasProjectFileExtension(target))
+        return true;
+    if (projectPath.empty())
+        return false;
+    if (isSameFile(runtimePath.c_str(), projectPath.c_str()))
+        return true;
+    // A project not written yet: the same name, however it is spelled.
+    std::string runtime;
+    std::string project;
+    canonicalizePath(runtimePath, runtime);
+    canonicalizePath(projectPath, project);
+    return runtime == project;
 }
 
 bool writeRuntimePath(const std::string& projectPath, const std::string& runtimePath)

@@ -103,3 +103,37 @@ TEST_F(WriteRuntimePathTest, AProjectThatCannotBeReadIsReportedAndLeftAlone)
     }
     EXPECT_FALSE(pathExists(dir.file("missing.kvtp")));
 }
+
+TEST(ReplacesProjectFileTest, ARuntimeFileNeverReplacesAProject)
+{
+    TempDir dir;
+    // The open project under a name of the designer's own, on disk.
+    const std::string project = dir.file("v12.project");
+    writeFileBytes(project, "<korvelSonovar/>\n");
+    std::filesystem::create_directories(dir.file("sub"));
+    std::filesystem::create_directory_symlink(dir.path(), dir.file("folderLink"));
+    std::filesystem::create_hard_link(project, dir.file("hard.kvt"));
+    std::filesystem::create_symlink(dir.file("sub/other.KvTp"), dir.file("link.kvt"));
+    writeFileBytes(dir.file("plain.kvt"), "runtime");
+    const struct
+    {
+        std::string runtime;
+        bool replaces;
+    } cases[] = {
+        {dir.file("car.kvtp"), true},
+        {dir.file("car.KVTP"), true},
+        {dir.file("sub/../v12.project"), true},
+        {dir.file("folderLink/v12.project"), true},
+        {dir.file("hard.kvt"), true},
+        {dir.file("link.kvt"), true},
+        {dir.file("plain.kvt"), false},
+        {dir.file("car.kvt"), false},
+        {dir.file("car.kvtp.kvt"), false},
+        {dir.file("sub/v12.project"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(replacesProjectFile(c.runtime, project), c.replaces) << c.runtime;
+    // A project not written yet: its own name is refused as well.
+    EXPECT_TRUE(replacesProjectFile(dir.file("sub/../new.project"), dir.file("new.project")));
+    EXPECT_FALSE(replacesProjectFile(dir.file("plain.kvt"), ""));
+}
