@@ -153,6 +153,35 @@ TEST(PlatformFileSystemTest, LinksAndIdentityOfAFile)
     EXPECT_FALSE(platformFileIdentity(dir.path().c_str(), &none));
 }
 
+TEST(PlatformFileSystemTest, FollowLinksGivesWhereALinkLeads)
+{
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("sub"));
+    writeFileBytes(dir.file("sub/car.kvtp"), "x");
+    ASSERT_EQ(symlink("sub/car.kvtp", dir.file("one.kvt").c_str()), 0);
+    ASSERT_EQ(symlink("one.kvt", dir.file("two.kvt").c_str()), 0);
+    ASSERT_EQ(symlink(dir.file("sub/new.kvtp").c_str(), dir.file("dangling.kvt").c_str()), 0);
+    ASSERT_EQ(symlink("loop.kvt", dir.file("loop.kvt").c_str()), 0);
+    const struct
+    {
+        std::string path;
+        std::string target;
+    } cases[] = {
+        {dir.file("two.kvt"), dir.file("sub/car.kvtp")},
+        {dir.file("dangling.kvt"), dir.file("sub/new.kvtp")},
+        {dir.file("sub/car.kvtp"), dir.file("sub/car.kvtp")},
+        {dir.file("missing.kvt"), dir.file("missing.kvt")},
+    };
+    for (const auto& c : cases)
+    {
+        std::string target;
+        ASSERT_TRUE(platformFollowLinks(c.path.c_str(), target)) << c.path;
+        EXPECT_EQ(target, c.target) << c.path;
+    }
+    std::string target;
+    EXPECT_FALSE(platformFollowLinks(dir.file("loop.kvt").c_str(), target));
+}
+
 TEST(PlatformFoldersTest, ExecutablePathNamesThisProgram)
 {
     std::string path;

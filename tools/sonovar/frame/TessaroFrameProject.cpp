@@ -113,10 +113,7 @@ std::string refusedFilesText(const std::vector<std::string>& refused)
         text += "\n" + file;
     return text;
 }
-}
 
-namespace
-{
 // A path as the working folder reads it, made absolute: a project named on the
 // command line keeps its folder for the paths stored relative to it.
 std::string projectPathFromWorkingFolder(const std::string& path)

@@ -17,19 +17,7 @@ namespace
 {
 const char* const kWriterName = "writeRuntimepathKVTP";
 const char* const kRootName = "korvelSonovar";
-}
 
-std::string makeDefaultRuntimePath(const std::string& projectPath)
-{
-    std::string folder;
-    getParentDirectory(projectPath, folder, true);
-    std::string name;
-    getFileName(projectPath, name, false);
-    return folder + name + ".kvt";
-}
-
-namespace
-{
 bool hasProjectFileExtension(const std::string& path)
 {
     static const char kExtension[] = ".kvtp";
@@ -39,6 +27,15 @@ bool hasProjectFileExtension(const std::string& path)
     return path.size() >= nameStart + length &&
            strcasecmp(path.c_str() + path.size() - length, kExtension) == 0;
 }
+}
+
+std::string makeDefaultRuntimePath(const std::string& projectPath)
+{
+    std::string folder;
+    getParentDirectory(projectPath, folder, true);
+    std::string name;
+    getFileName(projectPath, name, false);
+    return folder + name + ".kvt";
 }
 
 bool replacesProjectFile(const std::string& runtimePath, const std::string& projectPath)
