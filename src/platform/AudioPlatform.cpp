@@ -32,6 +32,17 @@ std::shared_ptr<IAudioPlatform> acquireAudioPlatform()
     return nullptr;
 }
 
+bool isAudioOutputNone()
+{
+    {
+        std::lock_guard<std::mutex> lock(installedLock);
+        if (installed)
+            return false;
+    }
+    const char* choice = std::getenv("SONOVAR_AUDIO");
+    return choice != nullptr && std::strcmp(choice, "none") == 0;
+}
+
 void installAudioPlatform(std::shared_ptr<IAudioPlatform> platform)
 {
     std::lock_guard<std::mutex> lock(installedLock);

@@ -10,5 +10,9 @@
 // file; "none" no endpoint at all. Null for any other value.
 std::shared_ptr<IAudioPlatform> acquireAudioPlatform();
 
+// Whether no output was asked for: SONOVAR_AUDIO is "none" and no test installed a
+// platform of its own.
+bool isAudioOutputNone();
+
 // Makes acquireAudioPlatform return `platform` (null: choose by the variable again).
 void installAudioPlatform(std::shared_ptr<IAudioPlatform> platform);

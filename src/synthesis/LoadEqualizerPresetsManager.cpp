@@ -1,6 +1,7 @@
 #include "synthesis/LoadEqualizerPresetsManager.h"
 
 #include "base/Logger.h"
+#include "base/io/FileCopy.h"
 #include "base/io/FileUtil.h"
 #include "base/xml/DomXMLFile.h"
 
@@ -101,8 +102,10 @@ void LoadEqualizerPresetsManager::readPresets(DomXMLFile& document)
     }
 }
 
-bool LoadEqualizerPresetsManager::exportSettings(const std::string& path)
+bool LoadEqualizerPresetsManager::exportSettings(const std::string& path, std::string* keptCopy)
 {
+    if (keptCopy != nullptr)
+        keptCopy->clear();
     if (path.empty())
     {
         Logger::instance()->error("Error: %s: output file not set.\n", kWriterName);
@@ -112,7 +115,24 @@ bool LoadEqualizerPresetsManager::exportSettings(const std::string& path)
     // Updating the existing document keeps whatever this writer does not know.
     DomXMLFile document;
     bool fileRead = false;
-    if (!loadXmlDocumentFile(path, document, kDataName, fileRead) && !document.create("loadEQPresets"))
+    const bool updateInPlace = loadXmlDocumentFile(path, document, kDataName, fileRead);
+    // A file there that does not parse may hold the designer's presets: kept before it is replaced.
+    if (!updateInPlace && fileRead)
+    {
+        const std::string copyPath = path + kUnreadablePresetsCopySuffix;
+        if (!keepFileCopy(path, copyPath, kWriterName))
+        {
+            Logger::instance()->error("Error: %s: '%s' could not be read and could not be kept: it is not "
+                                      "replaced.\n",
+                                      kWriterName, path.c_str());
+            return false;
+        }
+        Logger::instance()->warning("Warning: %s: '%s' could not be read; it was kept as '%s'.\n", kWriterName,
+                                    path.c_str(), copyPath.c_str());
+        if (keptCopy != nullptr)
+            *keptCopy = copyPath;
+    }
+    if (!updateInPlace && !document.create("loadEQPresets"))
     {
         Logger::instance()->error("Error: %s: Cannot create XML.\n", kWriterName);
         return false;

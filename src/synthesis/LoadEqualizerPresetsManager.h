@@ -10,6 +10,8 @@ class DomXMLFile;
 
 // The presets file's name.
 inline constexpr const char* kLoadEqPresetsFileName = "loadEQPresets.xml";
+// Appended to the file's name for the copy of a presets file that did not parse.
+inline constexpr const char* kUnreadablePresetsCopySuffix = ".unreadable";
 
 // The presets file: the user folder (ending in '/') joined with kLoadEqPresetsFileName,
 // beside the log and the preferences, since an installed program's folder is not
@@ -29,7 +31,10 @@ public:
     // Replaces the presets by those of the document, each band list sorted by frequency.
     void readPresets(DomXMLFile& document);
     // Writes the presets into the file, updated in place when it already holds a document.
-    bool exportSettings(const std::string& path);
+    // A file there that does not parse is first kept as path + kUnreadablePresetsCopySuffix
+    // (keptCopy, when given, receives that name; empty otherwise); when it cannot be
+    // kept nothing is written.
+    bool exportSettings(const std::string& path, std::string* keptCopy = nullptr);
 
     // Preset name to its bands, sorted by frequency ascending after reading.
     std::unordered_map<std::string, std::vector<EqBand>> presets;

@@ -234,14 +234,14 @@ bool SteadyLoopSettings::writeKVTP(const std::string& projectPath, DomXMLFile& d
 void StaticSoundSettings::resetValues()
 {
     gain = 1.0f;
-    fadeMs = defaultFadeMs(isStop);
+    fadeMs = 0;
     rpm = 0;
     useEqualPowerFade = false;
 }
 
 bool StaticSoundSettings::hasDefaultValues() const
 {
-    return gain == 1.0f && fadeMs == defaultFadeMs(isStop) && rpm == 0 && !useEqualPowerFade;
+    return gain == 1.0f && fadeMs == 0 && rpm == 0 && !useEqualPowerFade;
 }
 
 bool StaticSoundSettings::readXML(const std::string& projectPath, DomXMLFile& document)

@@ -7,13 +7,14 @@
 #include "audio/OggVorbisDecoder.h"
 #include "audio/ProcessAudioDevice.h"
 #include "base/Logger.h"
+#include "base/io/FileUtil.h"
+#include "base/io/NativeFile.h"
 #include "synthesis/SampleConversion.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 namespace
 {
@@ -120,31 +121,35 @@ uint32_t le32(const unsigned char* bytes)
 }
 
 // Channels, rate and bits of a WAV file's format chunk, for a file the loader refused.
-bool readWavFormat(const std::string& path, uint32_t& channels, uint32_t& rate, uint32_t& bits)
+bool readWavFormat(File& file, uint32_t& channels, uint32_t& rate, uint32_t& bits)
 {
-    std::ifstream file(path, std::ios::binary);
+    const auto readBytes = [&file](unsigned char* buffer, uint32_t count) {
+        return file.read(buffer, count) == static_cast<int>(count);
+    };
     unsigned char header[12];
-    if (!file.read(reinterpret_cast<char*>(header), sizeof(header)) || std::memcmp(header, "RIFF", 4) != 0 ||
+    if (!readBytes(header, sizeof(header)) || std::memcmp(header, "RIFF", 4) != 0 ||
         std::memcmp(header + 8, "WAVE", 4) != 0)
         return false;
     // The format chunk comes early; a few chunks are enough to find it.
     for (int chunk = 0; chunk < 16; ++chunk)
     {
         unsigned char head[8];
-        if (!file.read(reinterpret_cast<char*>(head), sizeof(head)))
+        if (!readBytes(head, sizeof(head)))
             return false;
         const uint32_t size = le32(head + 4);
         if (std::memcmp(head, "fmt ", 4) == 0)
         {
             unsigned char format[16];
-            if (size < sizeof(format) || !file.read(reinterpret_cast<char*>(format), sizeof(format)))
+            if (size < sizeof(format) || !readBytes(format, sizeof(format)))
                 return false;
             channels = le16(format + 2);
             rate = le32(format + 4);
             bits = le16(format + 14);
             return true;
         }
-        file.seekg(static_cast<std::streamoff>(size) + (size & 1), std::ios::cur);
+        const int64_t position = file.tell();
+        if (position < 0 || !file.seek(static_cast<uint64_t>(position) + size + (size & 1)))
+            return false;
     }
     return false;
 }
@@ -172,12 +177,18 @@ std::string loaderRefusal(const std::string& path)
     const std::string extension = lowerExtension(path);
     if (extension == "mp3")
         return "MP3 not supported";
-    uint32_t channels = 0, rate = 0, bits = 0;
-    if (!readWavFormat(path, channels, rate, bits))
+    // Opened as the loaders open files: a pipe, a device or a socket is refused
+    // without waiting on it, and a folder is no file either.
+    NativeFile file;
+    if (!file.open(path.c_str(), FileOpenRead, false))
     {
-        std::ifstream exists(path, std::ios::binary);
-        return exists ? "not a readable WAV or Ogg Vorbis file" : "file not found";
+        if (file.getOpenError() == PlatformError::NotRegularFile || getPathType(path.c_str()) == 2)
+            return "not a regular file";
+        return "file not found";
     }
+    uint32_t channels = 0, rate = 0, bits = 0;
+    if (!readWavFormat(file, channels, rate, bits))
+        return "not a readable WAV or Ogg Vorbis file";
     std::string reasons;
     if (bits != 16)
         addReason(reasons, std::to_string(bits) + "-bit (16-bit needed)");

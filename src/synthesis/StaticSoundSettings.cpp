@@ -7,8 +7,6 @@
 StaticSoundSettings::StaticSoundSettings(bool isStop, bool isAlternative)
     : isStop(isStop), isAlternative(isAlternative)
 {
-    // As a new project shows them: what is never set reads back as it was shown.
-    resetValues();
     resetScratchRecord(m_scratch);
 }
 

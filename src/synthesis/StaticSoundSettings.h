@@ -22,18 +22,17 @@ public:
     // path; on any other failure the previous sound stays.
     bool readSoundFile(const std::string& path, std::string* formatText = nullptr);
 
-    // The values a new project shows before any sound is chosen, and those of
-    // a new object: 0 dB, a fade of 100 ms (300 ms for the stop sound), RPM 0,
-    // no equal-power fade.
-    static int defaultFadeMs(bool isStop) { return isStop ? 300 : 100; }
+    // The model's values before any are read: 0 dB, no fade, RPM 0, no
+    // equal-power fade (a new project in the window takes its page's fades).
     void resetValues();
     bool hasDefaultValues() const;
 
     // Project file (.kvtp): this sound's element. The reader empties the sound
     // first; an element without a file name means no sound, with its values
-    // still read, and a missing element gives the default values. The writer
-    // removes the element when there is no sound and the values are the
-    // defaults; otherwise it keeps the values, with no file name without a sound.
+    // still read; a missing element or attribute gives the model's value, so
+    // files saved before the values were kept without a sound read as they did.
+    // The writer removes the element when there is no sound and the values are
+    // the model's; otherwise it keeps the values, with no file name without a sound.
     bool readXML(const std::string& projectPath, DomXMLFile& document);
     bool writeXML(const std::string& projectPath, DomXMLFile& document) const;
 

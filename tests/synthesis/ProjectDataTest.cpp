@@ -106,8 +106,8 @@ TEST(ProjectDataTest, DumpPrintsEveryPartUnderItsHeading)
     };
 
     const std::string expected =
-        "* Start\n" + staticSound("start.wav format=16bit pcm", 100) +
-        "* Start alternative\n" + staticSound("alternative.ogg format=ogg", 100) +
+        "* Start\n" + staticSound("start.wav format=16bit pcm", 0) +
+        "* Start alternative\n" + staticSound("alternative.ogg format=ogg", 0) +
         "* Stop\n" + staticSound("stop.wav format=16bit pcm", 150) +
         "* Extra Settings\n"
         "==== Fade Settings ====\n"

@@ -486,9 +486,14 @@ TEST_F(ProjectFilePartsTest, StaticSoundReaderResetsTheSoundAndReadsItsValues)
         // No sound, but the values the designer set.
         {"alternative without file name", false, true, "<startAlternative gainDb=\"-20\" fadeMs=\"5\"/>", true, "",
          0.1f, 5, 0, true},
-        // No element: the values a new project shows.
-        {"no start element", false, false, "", true, "", 1.0f, 100, 0, false},
-        {"no stop element", true, false, "", true, "", 1.0f, 300, 0, false},
+        // No element, or an element without the values: the model's values (no fade),
+        // as every file saved before values without a sound were kept reads.
+        {"no start element", false, false, "", true, "", 1.0f, 0, 0, false},
+        {"no stop element", true, false, "", true, "", 1.0f, 0, 0, false},
+        {"start without values", false, false, "<start filename=\"start.wav\"/>", true, dir.file("start.wav"), 1.0f,
+         0, 0, true},
+        {"stop without fade", true, false, "<stop filename=\"start.wav\" gainDb=\"-20\"/>", true,
+         dir.file("start.wav"), 0.1f, 0, 77, true},
         {"missing file", false, true, "<startAlternative filename=\"gone.wav\" fadeMs=\"5\"/>", false, "", 1.0f, 5, 0,
          true},
     };
@@ -529,14 +534,23 @@ TEST_F(ProjectFilePartsTest, StaticSoundValuesWithoutASoundReadBackAsTheyWereSet
         fresh.resetValues();
         EXPECT_TRUE(fresh.hasDefaultValues());
 
-        // The defaults of a new project: no element, and they read back.
+        // The model's values: no element, and they read back.
         parse("<source><start filename=\"x.wav\"/><stop filename=\"x.wav\"/></source>");
         ASSERT_TRUE(fresh.writeXML(projectPath(), document));
         EXPECT_FALSE(document.has(isStop ? "korvelSonovar.source.stop" : "korvelSonovar.source.start", nullptr));
         StaticSoundSettings reread(isStop, false);
+        reread.fadeMs = 40;
         ASSERT_TRUE(reread.readXML(projectPath(), document));
-        EXPECT_EQ(reread.fadeMs, isStop ? 300 : 100);
+        EXPECT_EQ(reread.fadeMs, 0);
         EXPECT_EQ(reread.rpm, 0);
+
+        // A new project's page fades differ from them: written without a file name.
+        StaticSoundSettings shown(isStop, false);
+        shown.fadeMs = isStop ? 300 : 100;
+        ASSERT_TRUE(shown.writeXML(projectPath(), document));
+        StaticSoundSettings shownBack(isStop, false);
+        ASSERT_TRUE(shownBack.readXML(projectPath(), document));
+        EXPECT_EQ(shownBack.fadeMs, isStop ? 300 : 100);
 
         // Values set without a sound are kept, without a file name.
         StaticSoundSettings edited(isStop, false);

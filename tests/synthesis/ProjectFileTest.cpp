@@ -214,7 +214,7 @@ TEST_F(ProjectFileTest, NewProjectFileIsWrittenByteForByte)
         "        </loops>\n"
         "        <start filename=\"/abs/start.ogg\" gainDb=\"0\" fadeMs=\"150\" useEqualPowerFade=\"true\" "
         "rpm=\"900\"/>\n"
-        "        <stop filename=\"../snd/stop.wav\" gainDb=\"6.0206\" fadeMs=\"300\" useEqualPowerFade=\"false\"/>\n"
+        "        <stop filename=\"../snd/stop.wav\" gainDb=\"6.0206\" fadeMs=\"0\" useEqualPowerFade=\"false\"/>\n"
         "        <rpm fadeMaxTimeMs=\"2500\"/>\n"
         "    </source>\n"
         "    <settings>\n"

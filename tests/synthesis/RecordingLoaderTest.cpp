@@ -13,7 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -269,3 +278,54 @@ TEST_F(RecordingLoaderTest, LoadAudioSamplesFailsWithTheLoader)
     EXPECT_EQ(samples, std::vector<float>(3, 1.0f));
 }
 } // namespace
+
+// A pipe, a folder or a device named as a recording is refused without waiting on it.
+TEST_F(RecordingLoaderTest, SpecialFilesAreRefusedWithoutWaitingForAWriter)
+{
+    const std::string fifo = dir.file("loop.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir.file("folder.wav").c_str(), 0700), 0);
+    for (const std::string& path : {fifo, dir.file("folder.wav"), std::string("/dev/zero")})
+    {
+        SCOPED_TRACE(path);
+        struct Outcome
+        {
+            std::mutex lock;
+            std::condition_variable done;
+            bool finished = false;
+            bool loaded = true;
+            std::string refusal;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        std::thread loader([outcome, path] {
+            AudioFileInfo info;
+            std::string refusal;
+            const bool loaded = loadAnalysisAudio(path.c_str(), info, &refusal);
+            std::lock_guard<std::mutex> guard(outcome->lock);
+            outcome->loaded = loaded;
+            outcome->refusal = refusal;
+            outcome->finished = true;
+            outcome->done.notify_all();
+        });
+        const auto waitFor = [&outcome](std::chrono::milliseconds bound) {
+            std::unique_lock<std::mutex> guard(outcome->lock);
+            return outcome->done.wait_for(guard, bound, [&] { return outcome->finished; });
+        };
+        const bool finished = waitFor(std::chrono::seconds(10));
+        // A loader stuck on the pipe is released: a writer comes and goes, and each
+        // open of it returns and reads its end; then the test fails.
+        for (int round = 0; !finished && round < 100 && !waitFor(std::chrono::milliseconds(100)); ++round)
+        {
+            const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                close(writer);
+        }
+        if (waitFor(std::chrono::seconds(5)))
+            loader.join();
+        else
+            loader.detach();
+        ASSERT_TRUE(finished) << "the loader waited on '" << path << "'";
+        EXPECT_FALSE(outcome->loaded);
+        EXPECT_EQ(outcome->refusal, "not a regular file");
+    }
+}

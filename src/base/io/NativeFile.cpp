@@ -48,6 +48,7 @@ bool NativeFile::open(const char* filePath, int mode, bool reportErrors)
     close();
     path = filePath;
     normalizePath(path);
+    openError = PlatformError::Other;
 
     if (mode == FileOpenCreateNew && getPathType(filePath) == 1)
         return false;
@@ -91,6 +92,7 @@ bool NativeFile::open(const char* filePath, int mode, bool reportErrors)
             break;
     }
 
+    openError = error;
     if (reportErrors && handle == kInvalidPlatformFileHandle && error == PlatformError::SharingViolation)
         Logger::instance()->error("Error: Sharing violation on file '%s' ... perhaps open in another program?\n",
                                   filePath);

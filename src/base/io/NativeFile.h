@@ -38,9 +38,13 @@ public:
     bool isAsync() const override { return false; }
 
     const std::string& getPath() const { return path; }
+    // Why the last open failed (NotRegularFile for a pipe, a device or a socket);
+    // None after a successful open.
+    PlatformError getOpenError() const { return openError; }
 
 private:
     PlatformFileHandle handle = kInvalidPlatformFileHandle;
     bool eof = false;
     std::string path;
+    PlatformError openError = PlatformError::None;
 };

@@ -8,13 +8,14 @@
 #include "base/io/FileSystem.h"
 #include "base/io/NativeFileLoader.h"
 #include "base/io/net/HttpsClient.h"
+#include "platform/AudioPlatform.h"
 #include "sonovar/app/AppInfo.h"
 #include "sonovar/app/BatchMode.h"
 
 namespace
 {
 // The software device on the default output, or the silent null device when that
-// output cannot start.
+// output cannot start or none was asked for.
 void installAudioDevice()
 {
     ProcessAudioDevice& processDevice = ProcessAudioDevice::instance();
@@ -24,7 +25,11 @@ void installAudioDevice()
     IAudioDevice* device = new SoftAudioDevice();
     if (!device->init(settings) || device->hasFailed())
     {
-        Logger::instance()->log("Warning: Failed to initialize sound system. Defaulting to NULL device.\n");
+        // Asked for, the silent device is no failure.
+        if (isAudioOutputNone())
+            Logger::instance()->log("No sound output chosen (SONOVAR_AUDIO=none): using the NULL device.\n");
+        else
+            Logger::instance()->log("Warning: Failed to initialize sound system. Defaulting to NULL device.\n");
         delete device;
         device = new NullAudioDevice();
         device->init(settings);

@@ -104,6 +104,8 @@ LoadSimulationPanel::LoadSimulationPanel(wxWindow* parent, LoadSimulationRuntime
     reset();
     SetSizer(m_mainSizer);
     relayout();
+    // Reading the presets may have replaced a file that did not parse.
+    reportKeptPresetsCopy();
 }
 
 LoadSimulationPanel::~LoadSimulationPanel()

@@ -166,6 +166,8 @@ private:
     void onSelectPreset(wxCommandEvent& event);
     void onSavePreset(wxCommandEvent& event);
     void onReloadPresets(wxCommandEvent& event);
+    // A box naming the copy kept of a presets file that did not parse, when a write kept one.
+    void reportKeptPresetsCopy();
     void onCopyRows(wxCommandEvent& event);
     void onPasteRows(wxCommandEvent& event);
     void onZeroGain(wxCommandEvent& event);

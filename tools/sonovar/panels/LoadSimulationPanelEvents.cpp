@@ -226,12 +226,25 @@ void LoadSimulationPanel::onSavePreset(wxCommandEvent&)
     else
         m_editor->savePreset(std::string());
     showEditor();
+    reportKeptPresetsCopy();
 }
 
 void LoadSimulationPanel::onReloadPresets(wxCommandEvent&)
 {
     m_editor->reloadPresets();
     showEditor();
+    reportKeptPresetsCopy();
+}
+
+void LoadSimulationPanel::reportKeptPresetsCopy()
+{
+    const std::string kept = m_editor->takeKeptPresetsCopy();
+    if (kept.empty())
+        return;
+    m_prompts.showMessage(wxString::FromUTF8(m_editor->getPresetsPath() +
+                                             "\nThe EQ presets file could not be read. It was kept as:\n" + kept +
+                                             "\nbefore the presets were saved."),
+                          "Warning", wxOK | wxICON_EXCLAMATION, nullptr);
 }
 
 void LoadSimulationPanel::onCopyRows(wxCommandEvent&)

@@ -1,7 +1,7 @@
 #include "sonovar/panels/Preferences.h"
 
 #include "base/Logger.h"
-#include "base/io/AtomicFileWriter.h"
+#include "base/io/FileCopy.h"
 #include "base/io/FileUtil.h"
 #include "base/xml/DomXMLFile.h"
 #include "platform/PlatformFileSystem.h"
@@ -24,23 +24,6 @@ bool hasPreferencesRoot(DomXMLFile& document)
 {
     const tinyxml2::XMLElement* root = document.getDocument()->FirstChildElement();
     return root != nullptr && strcasecmp(root->Name(), kRootName) == 0;
-}
-
-// Copies the file at path, as it is, to copyPath; false (logged) when it could not be kept.
-bool keepCopy(const std::string& path, const std::string& copyPath)
-{
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    if (!readWholeFile(path.c_str(), data, size))
-    {
-        Logger::instance()->error("Error: %s: Cannot read '%s' to keep a copy.\n", kWriterName, path.c_str());
-        return false;
-    }
-    AtomicFileWriter copy(copyPath);
-    copy.refuseLinks();
-    const bool kept = copy.open() && copy.write(data, size) && copy.commit();
-    delete[] data;
-    return kept;
 }
 
 bool readEnable(DomXMLFile& document, const char* key)
@@ -111,7 +94,7 @@ bool Preferences::exportSettings(const std::string& path) const
     if (!updateInPlace && fileRead)
     {
         const std::string copyPath = path + kUnreadableCopySuffix;
-        if (!keepCopy(path, copyPath))
+        if (!keepFileCopy(path, copyPath, kWriterName))
         {
             Logger::instance()->error("Error: %s: '%s' is not a preferences file and could not be kept: it is "
                                       "not replaced.\n",

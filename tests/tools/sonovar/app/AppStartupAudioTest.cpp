@@ -44,14 +44,32 @@ uint32_t le32At(const std::string& bytes, size_t at)
 }
 }
 
-TEST_F(AppStartupAudioTest, NoOutputGivesTheNullDeviceWithTheWarning)
+// "none" asks for no output: the null device, said without a warning. An output
+// that cannot start keeps the warning.
+TEST_F(AppStartupAudioTest, NoOutputChosenOrNoneWorkingGivesTheNullDevice)
 {
-    ScopedEnvironment audio("SONOVAR_AUDIO", "none");
-    CapturedLog log;
-    startup.initialise({"sonovarTool"});
-    ASSERT_NE(device(), nullptr);
-    EXPECT_STREQ(device()->getDeviceName(), "NullAudioDevice");
-    EXPECT_EQ(log.logged, std::string(kFallBack) + "Sound System\n  Driver: NULL\n");
+    {
+        SCOPED_TRACE("none chosen");
+        ScopedEnvironment audio("SONOVAR_AUDIO", "none");
+        CapturedLog log;
+        startup.initialise({"sonovarTool"});
+        ASSERT_NE(device(), nullptr);
+        EXPECT_STREQ(device()->getDeviceName(), "NullAudioDevice");
+        EXPECT_EQ(log.logged,
+                  "No sound output chosen (SONOVAR_AUDIO=none): using the NULL device.\nSound System\n  Driver: NULL\n");
+    }
+    for (const char* choice : {"none", "virtual"})
+    {
+        SCOPED_TRACE(std::string("an output without an endpoint, SONOVAR_AUDIO=") + choice);
+        ScopedEnvironment audio("SONOVAR_AUDIO", choice);
+        installAudioPlatform(std::make_shared<VirtualAudioPlatform>(VirtualClock::Stepped));
+        CapturedLog log;
+        startup.initialise({"sonovarTool"});
+        ASSERT_NE(device(), nullptr);
+        EXPECT_STREQ(device()->getDeviceName(), "NullAudioDevice");
+        EXPECT_EQ(log.logged, std::string(kFallBack) + "Sound System\n  Driver: NULL\n");
+        installAudioPlatform(nullptr);
+    }
 }
 
 TEST_F(AppStartupAudioTest, AnOutputEndpointGivesTheSoftwareDevice)

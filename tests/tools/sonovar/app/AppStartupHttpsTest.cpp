@@ -35,7 +35,7 @@ TEST(AppStartupHttpsTest, StartUpLoadsTheTrustedCertificatesOnceAndExitReleasesT
     EXPECT_FALSE(httpsInitialized);
     EXPECT_TRUE(trustedCertificates().empty());
     const std::string audioStartUp =
-        "Warning: Failed to initialize sound system. Defaulting to NULL device.\nSound System\n  Driver: NULL\n";
+        "No sound output chosen (SONOVAR_AUDIO=none): using the NULL device.\nSound System\n  Driver: NULL\n";
     EXPECT_EQ(log.logged, audioStartUp + audioStartUp) << "the HTTPS client reports nothing";
     EXPECT_EQ(log.warned + log.errors, "");
 }

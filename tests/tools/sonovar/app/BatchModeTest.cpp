@@ -11,9 +11,9 @@ namespace
 {
 const std::string kAborted = "Operation aborted due to errors.\n";
 // The device is made before the console sink: its lines reach the console first
-// (the tests run the tool with the silent device).
+// (the tests run the tool with SONOVAR_AUDIO=none, asking for no output: no warning).
 const std::string kStartUp =
-    "Warning: Failed to initialize sound system. Defaulting to NULL device.\nSound System\n  Driver: NULL\n";
+    "No sound output chosen (SONOVAR_AUDIO=none): using the NULL device.\nSound System\n  Driver: NULL\n";
 
 struct BatchCase
 {

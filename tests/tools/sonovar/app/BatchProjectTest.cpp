@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -128,4 +133,28 @@ TEST_F(BatchProjectTest, ExportOfABareNameWritesIntoTheWorkingFolder)
     ProcessResult exported = runTool({"-file", "car.kvtp", "-export"}, options);
     EXPECT_EQ(exported.exitCode, 0) << exported.err;
     EXPECT_TRUE(pathExists(dir.file("car.kvt"))) << "a bare name writes into the working folder";
+}
+
+// A pipe named as a loop recording is refused; the export ends (it is killed
+// should it wait on the pipe for half a minute).
+TEST_F(BatchProjectTest, ExportOfAProjectWhoseLoopIsAPipeEnds)
+{
+    std::remove(dir.file("engine_2000rpm.wav").c_str());
+    ASSERT_EQ(mkfifo(dir.file("engine_2000rpm.wav").c_str(), 0600), 0);
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    const int pid = startTool({"-file", project, "-export"}, {}, dir.file("out.txt"), dir.file("err.txt"));
+    int exitCode = -1;
+    bool ended = false;
+    while (!(ended = tryWaitTool(pid, exitCode)) && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!ended)
+    {
+        kill(pid, SIGKILL);
+        waitTool(pid);
+    }
+    ASSERT_TRUE(ended) << "the export waited on the pipe";
+    const std::string errors = readFileBytes(dir.file("err.txt"));
+    EXPECT_NE(errors.find("Error: '" + dir.file("engine_2000rpm.wav") + "' refused: not a regular file.\n"),
+              std::string::npos)
+        << errors;
 }

@@ -54,7 +54,7 @@ TEST(WindowModeTest, OpensTheTitledMainWindowAndClosesCleanly)
     EXPECT_EQ(exitCode, 0);
     // What the audio device logged at start-up, before the log file existed, comes first.
     EXPECT_EQ(readFileBytes(userFolder + "sonovarTool_log.txt"),
-              "Warning: Failed to initialize sound system. Defaulting to NULL device.\r\nSound System\r\n"
+              "No sound output chosen (SONOVAR_AUDIO=none): using the NULL device.\r\nSound System\r\n"
               "  Driver: NULL\r\n[" +
                   title + "]\r\nLog folder: " + userFolder + "\r\n");
 }

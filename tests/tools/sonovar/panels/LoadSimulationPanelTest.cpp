@@ -363,6 +363,38 @@ TEST_F(LoadSimulationPanelTest, TwoPanelsSavingPresetsBothReachTheFile)
     EXPECT_EQ(presetNamesInFile(), (std::set<std::string>{"Flat", "A", "B"}));
 }
 
+// The designer's presets file was cut off: saving a preset keeps it aside first and
+// says so in a box; the new file holds what the panel knows.
+TEST_F(LoadSimulationPanelTest, SavingOverAnUnreadablePresetsFileKeepsItAndSaysSo)
+{
+    LoadEqualizerPresetsManager designer;
+    designer.presets["Flat"] = flatPresetBands();
+    for (const char* name : {"Warm", "Bright", "Road"})
+        designer.presets[name] = flatPresetBands();
+    ASSERT_TRUE(designer.exportSettings(presetsPath()));
+    const std::string whole = readFileBytes(presetsPath());
+    const std::string truncated = whole.substr(0, whole.size() / 2);
+    writeFileBytes(presetsPath(), truncated);
+
+    prompts.answerText("Mine");
+    prompts.acknowledgeMessage();
+    press(engine->getSaveButton());
+    const std::string copy = presetsPath() + ".unreadable";
+    ASSERT_EQ(prompts.records().back().kind, PromptKind::MessageBox);
+    EXPECT_EQ(prompts.records().back().caption, "Warning");
+    EXPECT_EQ(prompts.records().back().text.utf8_string(),
+              presetsPath() + "\nThe EQ presets file could not be read. It was kept as:\n" + copy +
+                  "\nbefore the presets were saved.");
+    EXPECT_EQ(readFileBytes(copy), truncated);
+    EXPECT_EQ(presetNamesInFile(), (std::set<std::string>{"Flat", "Mine"}));
+
+    // Once replaced, the file reads: the next save says nothing more.
+    const size_t shown = prompts.records().size();
+    prompts.answerText("Other");
+    press(engine->getSaveButton());
+    EXPECT_EQ(prompts.records().size(), shown + 1) << "only the name is asked";
+}
+
 TEST_F(LoadSimulationPanelTest, MutedStagesDisableTheirControlsAndResetAuditionEndsEverything)
 {
     LoadSimulationSettings& live = *frame->getEngineLoad();

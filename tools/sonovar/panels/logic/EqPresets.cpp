@@ -70,7 +70,7 @@ bool readLoadEqPresets(LoadEqualizerPresetsManager& presets, const std::string& 
     return presets.importSettings(userPath);
 }
 
-bool writeLoadEqPresets(const LoadEqualizerPresetsManager& presets, const std::string& path)
+bool writeLoadEqPresets(const LoadEqualizerPresetsManager& presets, const std::string& path, std::string* keptCopy)
 {
     LoadEqualizerPresetsManager merged;
     if (!path.empty() && isFile(path.c_str()))
@@ -82,7 +82,7 @@ bool writeLoadEqPresets(const LoadEqualizerPresetsManager& presets, const std::s
     }
     for (const auto& [name, bands] : presets.presets)
         merged.presets[name] = bands;
-    if (merged.exportSettings(path))
+    if (merged.exportSettings(path, keptCopy))
         return true;
     Logger::instance()->error("Error: LoadSimulationPanel: Cannot write the presets file '%s'\n", path.c_str());
     return false;

@@ -31,5 +31,8 @@ bool readLoadEqPresets(LoadEqualizerPresetsManager& presets, const std::string& 
 
 // Writes presets to path. The file is read again first and the presets it holds that
 // presets does not are kept, so that a panel writing its own presets does not drop those
-// another panel saved meanwhile. A failed write is logged as an error; false then.
-bool writeLoadEqPresets(const LoadEqualizerPresetsManager& presets, const std::string& path);
+// another panel saved meanwhile. A failed write is logged as an error; false then. A file
+// there that does not parse is kept aside first; keptCopy, when given, receives the copy's
+// name (empty when none was made).
+bool writeLoadEqPresets(const LoadEqualizerPresetsManager& presets, const std::string& path,
+                        std::string* keptCopy = nullptr);

@@ -57,7 +57,18 @@ void LoadSimulationEditor::refreshFromSettings()
 
 bool LoadSimulationEditor::writePresets()
 {
-    return writeLoadEqPresets(presets, presetsPath);
+    std::string kept;
+    const bool written = writeLoadEqPresets(presets, presetsPath, &kept);
+    if (!kept.empty())
+        keptPresetsCopy = kept;
+    return written;
+}
+
+std::string LoadSimulationEditor::takeKeptPresetsCopy()
+{
+    std::string kept;
+    kept.swap(keptPresetsCopy);
+    return kept;
 }
 
 void LoadSimulationEditor::publish()

@@ -103,6 +103,9 @@ public:
     void resetAudition();
     // Writes the presets file (the panel's destruction).
     bool writePresets();
+    // The copy a write kept of a presets file that did not parse, once: empty when
+    // none was kept since the last call. The panel says so in a box.
+    std::string takeKeptPresetsCopy();
 
     // ---- General and distortion settings ----
     void setInputGainDb(int db);
@@ -259,6 +262,7 @@ private:
     LoadEqualizerPresetsManager presets;
     std::string presetsPath;
     std::string shippedPresetsPath;
+    std::string keptPresetsCopy;
 
     LoadPointRows rows;
     int checkedRow = defaultRow;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -148,4 +151,45 @@ TEST(EqPresetsTest, TheShippedCopyIsReadUntilTheUserHasAFile)
     LoadEqualizerPresetsManager none;
     EXPECT_FALSE(readLoadEqPresets(none, dir.file("nothing.xml"), dir.file("nothing either.xml")));
     EXPECT_TRUE(none.presets.empty());
+}
+
+// A presets file that does not parse (cut off mid-write, say) may hold the
+// designer's presets: it is kept aside before a write replaces it.
+TEST(EqPresetsTest, AnUnreadableFileIsKeptAsideBeforeAWriteReplacesIt)
+{
+    TempDir dir;
+    const std::string path = dir.file("loadEQPresets.xml");
+    LoadEqualizerPresetsManager designer;
+    designer.presets["Flat"] = flatPresetBands();
+    for (const char* name : {"Warm", "Bright", "Road"})
+        designer.presets[name] = bandsWithGain(static_cast<float>(std::string(name).size()));
+    ASSERT_TRUE(designer.exportSettings(path));
+    const std::string whole = readFileBytes(path);
+    const std::string truncated = whole.substr(0, whole.size() * 2 / 3);
+    writeFileBytes(path, truncated);
+
+    LoadEqualizerPresetsManager panel;
+    panel.presets["Flat"] = flatPresetBands();
+    panel.presets["Mine"] = bandsWithGain(9.0f);
+    CapturedLog log;
+    std::string kept = "left alone?";
+    ASSERT_TRUE(writeLoadEqPresets(panel, path, &kept));
+    EXPECT_EQ(kept, path + ".unreadable");
+    EXPECT_EQ(readFileBytes(kept), truncated) << "the copy holds the file as it was";
+    EXPECT_EQ(presetNamesIn(path), (std::set<std::string>{"Flat", "Mine"}));
+    EXPECT_NE(log.warned.find("'" + path + "' could not be read; it was kept as '" + kept + "'"), std::string::npos)
+        << log.warned;
+
+    // The file reads now: the next write keeps no copy.
+    ASSERT_TRUE(writeLoadEqPresets(panel, path, &kept));
+    EXPECT_EQ(kept, "");
+    EXPECT_EQ(readFileBytes(path + ".unreadable"), truncated);
+
+    // No copy can be made (a folder stands in its place): the file is not replaced.
+    writeFileBytes(path, truncated);
+    std::remove((path + ".unreadable").c_str());
+    ASSERT_EQ(mkdir((path + ".unreadable").c_str(), 0700), 0);
+    EXPECT_FALSE(writeLoadEqPresets(panel, path, &kept));
+    EXPECT_EQ(kept, "");
+    EXPECT_EQ(readFileBytes(path), truncated);
 }

@@ -74,6 +74,28 @@ TEST_F(LoadSimulationEditorTest, AFreshEditorWritesFlatAndShowsItAtThreePoints)
               (std::array<std::string, 9>{"-100", "", "", "", "0", "", "", "", "100"}));
 }
 
+// An editor opened on a presets file that does not parse writes Flat over it, as
+// before, but only after keeping the file aside; the panel is told once.
+TEST_F(LoadSimulationEditorTest, AnUnreadablePresetsFileIsKeptAsideAndReportedOnce)
+{
+    EXPECT_EQ(editor->takeKeptPresetsCopy(), "") << "a missing file is no unreadable one";
+    const std::string truncated = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<loadEQPresets>\n    <equalizationEffects>\n"
+                                  "        <preset name=\"Warm\">\n            <band frequency=\"32\" gai";
+    writeFileBytes(presetsPath, truncated);
+    open();
+    EXPECT_EQ(editor->takeKeptPresetsCopy(), presetsPath + ".unreadable");
+    EXPECT_EQ(editor->takeKeptPresetsCopy(), "");
+    EXPECT_EQ(readFileBytes(presetsPath + ".unreadable"), truncated);
+
+    // Saving a preset now finds a file that reads: nothing more is kept.
+    moveBand(3, 4);
+    editor->savePreset("Mine");
+    EXPECT_EQ(editor->takeKeptPresetsCopy(), "");
+    LoadEqualizerPresetsManager file;
+    ASSERT_TRUE(file.importSettings(presetsPath));
+    EXPECT_EQ(file.presets.count("Mine"), 1u);
+}
+
 TEST_F(LoadSimulationEditorTest, TypingALoadAddsADefaultPointThatTheSyncKeeps)
 {
     live.loadPoints[1].driveLow = 0.4f;  // the shown point's values do not carry over
