@@ -20,6 +20,7 @@
 #include <wx/intl.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -39,10 +40,22 @@ void TessaroFrame::onExportForRuntime(wxCommandEvent&)
     std::string text = kNoFileExported;
     // An untitled project is named first: it is saved beside its runtime file.
     const bool named = !m_projectPath.empty() || saveProjectAs();
-    if (named)
+    if (named && !m_projectPath.empty())
+        saveProject(true);
+    // A runtime file without the parts that did not load would play another engine.
+    if (named && !m_heldParts.empty())
     {
-        if (!m_projectPath.empty())
-            saveProject(true);
+        std::string parts;
+        for (const std::string& part : m_heldParts.partNames())
+            parts += "\n" + part;
+        for (const std::string& refused : m_loadRefusals)
+            parts += "\n" + refused;
+        Logger::instance()->error("Error: TessaroFrame::onExportForRuntime: parts of '%s' did not load.\n",
+                                  m_projectPath.c_str());
+        text = "\nThese parts of the project did not load:" + parts + kNoFileExported;
+    }
+    else if (named)
+    {
         std::unique_ptr<ProjectData> project(new ProjectData());
         fillProject(*project);
         const std::string proposed = makeDefaultRuntimePath(m_projectPath);
@@ -157,10 +170,17 @@ void TessaroFrame::onImportRuntimeData(wxCommandEvent&)
     {
         setProjectPath(projectPath);
         wxBusyCursor busy;
-        if (saveProject(false))
+        std::vector<std::string> left;
+        if (saveProject(false, &left) || !left.empty())
             files.written.push_back(m_projectPath);
         else
             files.failed.push_back(m_projectPath);
+        // Written, but without what has no file name.
+        for (const std::string& part : left)
+        {
+            if (std::find(files.failed.begin(), files.failed.end(), part) == files.failed.end())
+                files.failed.push_back(part);
+        }
     }
     else
     {
