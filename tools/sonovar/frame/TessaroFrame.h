@@ -100,8 +100,8 @@ public:
     bool applySourceParameters(int rampType);
     // True while a project command runs: the auto-save tick then waits.
     bool isProjectCommandRunning() const { return m_projectCommandDepth > 0; }
-    // True after a load that left parts out, or once the file was changed by
-    // another program: only an explicit save writes the file again.
+    // True once the file was changed by another program: only an explicit
+    // save writes the file again.
     bool isAutoSaveHeld() const { return m_autoSaveHeld; }
     // Whether what a save would write differs from the project file (or, for an
     // untitled project, whether it holds any recording).
