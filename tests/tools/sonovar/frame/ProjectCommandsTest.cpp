@@ -223,6 +223,7 @@ TEST_F(ProjectCommandsTest, AProjectLoadedInPartKeepsWhatDidNotLoadAndExportsNot
                         "Saving keeps them as they are in the file until you replace them. \nFiles that failed:\n" +
                   folders->file("car_exhaust.wav") + ": file not found\nSee Log for details.");
     EXPECT_FALSE(frame->isAutoSaveHeld()) << "nothing is lost by an auto-save";
+    EXPECT_FALSE(frame->hasUnsavedChanges()) << "what did not load is no change";
 
     // One value changed: the file changes in that value only, by the auto-save and by Save.
     const std::string fadeBefore = "fadeMaxTimeMs=\"100\"";
