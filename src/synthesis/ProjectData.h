@@ -1,6 +1,7 @@
 #pragma once
 
 #include "synthesis/GranularSynthesisSettings.h"
+#include "synthesis/HeldProjectParts.h"
 #include "synthesis/LoadSimulationSettings.h"
 #include "synthesis/StaticSoundSettings.h"
 #include "synthesis/SteadyLoopSettings.h"
@@ -35,4 +36,7 @@ public:
     int fadeMaxTimeMs = 0;
     LoadSimulationSettings load{true};
     LoadSimulationSettings loadExhaust{false};
+    // What the last load could not read, kept as it stands in the file; the
+    // project writer writes it back until the part is replaced.
+    HeldProjectParts heldParts;
 };

@@ -3,6 +3,7 @@
 #include "base/Logger.h"
 #include "base/PathUtil.h"
 #include "base/xml/DomXMLFile.h"
+#include "synthesis/HeldProjectParts.h"
 #include "synthesis/ProjectData.h"
 #include "synthesis/ProjectFileFormat.h"
 #include "synthesis/ProjectPaths.h"
@@ -87,6 +88,13 @@ bool loadKVTP(const std::string& path, int mode, bool verbose, ProjectData& proj
     const bool accelerationRead = project.acceleration.loadKvtp(path, document);
     const bool decelerationRead = project.deceleration.loadKvtp(path, document);
     const bool engineLoopsRead = project.engineLoops.loadKVTP(path, document);
+    if (!accelerationRead)
+        project.heldParts.hold(HeldProjectParts::Part::AccelerationRamp, document, path);
+    if (!decelerationRead)
+        project.heldParts.hold(HeldProjectParts::Part::DecelerationRamp, document, path);
+    // The loops after a failed one are not read either: the list is kept whole.
+    if (!engineLoopsRead)
+        project.heldParts.hold(HeldProjectParts::Part::EngineLoops, document, path);
 
     bool engineDataValid = false;
     const char* modeName = "LOOP";
@@ -121,9 +129,18 @@ bool loadKVTP(const std::string& path, int mode, bool verbose, ProjectData& proj
 
     bool exhaustRead = project.exhaustLoops.loadKVTP(path, document);
     if (exhaustRead)
+    {
         exhaustRead = project.loadExhaust.loadKvtp(path, document);
+    }
     else
+    {
         logger->warning("Error when loading exhaust datas.\n");
+        project.heldParts.hold(HeldProjectParts::Part::ExhaustLoops, document, path);
+    }
+    // Left at its reset values, or read only in part: the file's own stays.
+    if (!exhaustRead)
+        project.heldParts.hold(HeldProjectParts::Part::ExhaustLoad, document, path);
+    project.heldParts.takeFingerprints(project);
 
     logger->error("OK: '%s'.\n", path.c_str());
     if (verbose)
@@ -133,19 +150,22 @@ bool loadKVTP(const std::string& path, int mode, bool verbose, ProjectData& proj
     return true;
 }
 
-bool writeKVTP(const std::string& path, const ProjectData& project)
+bool writeKVTP(const std::string& path, const ProjectData& project, std::vector<std::string>* notWritten)
 {
     Logger* logger = Logger::instance();
     logger->log("Writing... '%s'.\n", path.c_str());
     std::string text;
-    if (!printKVTP(path, project, text))
+    if (!printKVTP(path, project, text, notWritten))
         return false;
     return saveXmlText(text, path.c_str(), kWriterName);
 }
 
-bool printKVTP(const std::string& path, const ProjectData& project, std::string& text)
+bool printKVTP(const std::string& path, const ProjectData& project, std::string& text,
+               std::vector<std::string>* notWritten)
 {
     Logger* logger = Logger::instance();
+    if (notWritten != nullptr)
+        notWritten->clear();
     if (path.empty())
     {
         logger->error("Error: %s: output file not set.\n", kWriterName);
@@ -163,16 +183,28 @@ bool printKVTP(const std::string& path, const ProjectData& project, std::string&
     }
 
     // A part that refuses leaves what it wrote so far and does not stop the others.
-    project.acceleration.writeKvtp(path, document);
-    project.deceleration.writeKvtp(path, document);
-    project.engineLoops.writeKVTP(path, document);
-    project.exhaustLoops.writeKVTP(path, document);
+    // A part that did not load and was not replaced since is written as the file had it.
+    const HeldProjectParts& held = project.heldParts;
+    const bool accelerationHeld = held.writeHeld(HeldProjectParts::Part::AccelerationRamp, path, document, project);
+    if (!accelerationHeld)
+        project.acceleration.writeKvtp(path, document);
+    const bool decelerationHeld = held.writeHeld(HeldProjectParts::Part::DecelerationRamp, path, document, project);
+    if (!decelerationHeld)
+        project.deceleration.writeKvtp(path, document);
+    // The ramp writers write the FFT size after their ramp; a held ramp is not written by them.
+    if ((accelerationHeld || decelerationHeld) && !document.has(kProjectFftWindowSizeKey, nullptr))
+        document.setInt(kProjectFftWindowSizeKey, project.acceleration.fftWindowSize);
+    if (!held.writeHeld(HeldProjectParts::Part::EngineLoops, path, document, project))
+        project.engineLoops.writeKVTP(path, document, notWritten);
+    if (!held.writeHeld(HeldProjectParts::Part::ExhaustLoops, path, document, project))
+        project.exhaustLoops.writeKVTP(path, document, notWritten);
     project.start.writeXML(path, document);
     project.startAlternative.writeXML(path, document);
     project.stop.writeXML(path, document);
     FadeSettings::writeKvtp(path, document, project.fadeMaxTimeMs);
     KVTPXmlHandler::writeLoadDataToKvtp(path, document, project.load);
-    KVTPXmlHandler::writeLoadDataToKvtp(path, document, project.loadExhaust);
+    if (!held.writeHeld(HeldProjectParts::Part::ExhaustLoad, path, document, project))
+        KVTPXmlHandler::writeLoadDataToKvtp(path, document, project.loadExhaust);
 
     text = printXmlDocument(document.getDocument());
     return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class DomXMLFile;
 class LoadSimulationSettings;
@@ -20,13 +21,18 @@ bool loadKVTP(const std::string& path, int mode, bool verbose, ProjectData& proj
 
 // Writes the project to path. An existing project file is updated in place,
 // so that what this writer does not know survives; the file is replaced only
-// once the whole text is written. False when the path is empty or the file
-// cannot be written; parts that refuse to be written are reported by them.
-bool writeKVTP(const std::string& path, const ProjectData& project);
+// once the whole text is written. The parts held from a load that were not
+// replaced since are written as the loaded file had them
+// (ProjectData::heldParts). False when the path is empty or the file cannot be
+// written; parts that refuse to be written are reported by them, and
+// notWritten, when given, names what the project holds that the file does not
+// get (a loop without a file name, "engine loop at 1500 RPM").
+bool writeKVTP(const std::string& path, const ProjectData& project, std::vector<std::string>* notWritten = nullptr);
 
 // The text writeKVTP would write to path now (the existing file updated in
 // place), without writing it. False when the path is empty.
-bool printKVTP(const std::string& path, const ProjectData& project, std::string& text);
+bool printKVTP(const std::string& path, const ProjectData& project, std::string& text,
+               std::vector<std::string>* notWritten = nullptr);
 
 // The writer of ProjectData::fadeMaxTimeMs (source.rpm#fadeMaxTimeMs).
 class FadeSettings

@@ -12,6 +12,8 @@ class DomXMLFile;
 
 inline constexpr const char* kProjectRootName = "korvelSonovar";
 inline constexpr const char* kProjectDataName = "KVTP data";
+// Written by each ramp writer, read by each ramp reader.
+inline constexpr const char* kProjectFftWindowSizeKey = "korvelSonovar.settings.fftWindowSize";
 
 // Keys are formatted into buffers of this size. The longest key, a band gain
 // of an exhaust load point with two 10-digit indices, needs 93 bytes.

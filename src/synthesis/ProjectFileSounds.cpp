@@ -17,7 +17,6 @@
 
 namespace
 {
-const char* const kFftWindowSizeKey = "korvelSonovar.settings.fftWindowSize";
 const float kDefaultSampleRate = 44100.0f;
 
 const char* rampElement(int rampType)
@@ -50,8 +49,8 @@ bool GranularSynthesisSettings::loadKvtp(const std::string& projectPath, DomXMLF
     const char* const element = rampElement(rampType);
     char key[kProjectKeySize];
 
-    if (document.has(kFftWindowSizeKey, nullptr))
-        fftWindowSize = document.getInt(kFftWindowSizeKey, 0);
+    if (document.has(kProjectFftWindowSizeKey, nullptr))
+        fftWindowSize = document.getInt(kProjectFftWindowSizeKey, 0);
 
     std::snprintf(key, sizeof(key), "%s#filename", element);
     const char* fileName = document.get(key, false);
@@ -147,7 +146,7 @@ bool GranularSynthesisSettings::writeKvtp(const std::string& projectPath, DomXML
     std::snprintf(key, sizeof(key), "%s.filters.grain(%u)", element, index);
     removeListEntriesFrom(document, key);
 
-    document.setInt(kFftWindowSizeKey, fftWindowSize);
+    document.setInt(kProjectFftWindowSizeKey, fftWindowSize);
     return true;
 }
 
@@ -194,7 +193,8 @@ bool SteadyLoopSettings::loadKVTP(const std::string& projectPath, DomXMLFile& do
     return true;
 }
 
-bool SteadyLoopSettings::writeKVTP(const std::string& projectPath, DomXMLFile& document) const
+bool SteadyLoopSettings::writeKVTP(const std::string& projectPath, DomXMLFile& document,
+                                    std::vector<std::string>* notWritten) const
 {
     const char* const list = loopListElement(isEngine);
     if (loops.empty())
@@ -205,12 +205,22 @@ bool SteadyLoopSettings::writeKVTP(const std::string& projectPath, DomXMLFile& d
 
     char key[kProjectKeySize];
     uint32_t index = 0;
+    bool allWritten = true;
     for (const LoopData& loop : loops)
     {
+        // A file entry without a file cannot be read back; the other loops still can.
         if (loop.name.empty())
         {
             Logger::instance()->error("Error: Filename empty.\n");
-            return false;
+            allWritten = false;
+            if (notWritten != nullptr)
+            {
+                char description[96];
+                std::snprintf(description, sizeof description, "%s loop at %g RPM", isEngine != 0 ? "engine" : "exhaust",
+                              static_cast<double>(loop.rpmRoot));
+                notWritten->push_back(description);
+            }
+            continue;
         }
         std::snprintf(key, sizeof(key), "%s.loop(%u)#filename", list, index);
         document.set(key, projectRelativeFileName(projectPath, loop.name).c_str());
@@ -228,7 +238,7 @@ bool SteadyLoopSettings::writeKVTP(const std::string& projectPath, DomXMLFile& d
     }
     std::snprintf(key, sizeof(key), "%s.loop(%u)", list, index);
     removeListEntriesFrom(document, key);
-    return true;
+    return allWritten;
 }
 
 void StaticSoundSettings::resetValues()

@@ -4,6 +4,7 @@
 #include "synthesis/SteadyLoopRuntimeSettings.h"
 
 #include <string>
+#include <vector>
 
 class DomXMLFile;
 
@@ -28,7 +29,10 @@ public:
     // and fails at the first loop that cannot be loaded or does not fit; the
     // writer removes the element when there are no loops.
     bool loadKVTP(const std::string& projectPath, DomXMLFile& document);
-    bool writeKVTP(const std::string& projectPath, DomXMLFile& document) const;
+    // A loop without a file name is left out, named in notWritten when given
+    // ("engine loop at 1500 RPM"), and makes the result false; the others are written.
+    bool writeKVTP(const std::string& projectPath, DomXMLFile& document,
+                   std::vector<std::string>* notWritten = nullptr) const;
 
     // Why the last addLoopData refused its loop: "<file>: <reason in words>";
     // empty after a success or when the list refused the loop.

@@ -442,21 +442,26 @@ TEST_F(ProjectFilePartsTest, LoopValuesAreReadAsStored)
     EXPECT_EQ(ogg.format, 1);
 }
 
-TEST_F(ProjectFilePartsTest, LoopWithoutFileNameStopsTheWriter)
+TEST_F(ProjectFilePartsTest, LoopWithoutFileNameIsLeftOutAndNamed)
 {
     SteadyLoopSettings settings(0);
     for (const char* name : {"a.wav", "", "c.wav"})
     {
         LoopData loop;
         loop.name = name;
+        loop.rpmRoot = name[0] == '\0' ? 2000.0f : 1000.0f;
         settings.loops.push_back(loop);
     }
     parse("<source><loopsExhaust><loop/><loop/><loop/><loop/></loopsExhaust></source>");
     CapturedLog log;
-    EXPECT_FALSE(settings.writeKVTP(projectPath(), document));
+    std::vector<std::string> notWritten;
+    EXPECT_FALSE(settings.writeKVTP(projectPath(), document, &notWritten));
     EXPECT_EQ(log.errors, "Error: Filename empty.\n");
+    EXPECT_EQ(notWritten, std::vector<std::string>{"exhaust loop at 2000 RPM"});
+    // The loops around it are written, and the list holds no more than them.
     EXPECT_STREQ(document.get("korvelSonovar.source.loopsExhaust.loop(0)#filename", false), "a.wav");
-    EXPECT_EQ(document.count("korvelSonovar.source.loopsExhaust.loop"), 4u);
+    EXPECT_STREQ(document.get("korvelSonovar.source.loopsExhaust.loop(1)#filename", false), "c.wav");
+    EXPECT_EQ(document.count("korvelSonovar.source.loopsExhaust.loop"), 2u);
 }
 
 TEST_F(ProjectFilePartsTest, StaticSoundReaderResetsTheSoundAndReadsItsValues)

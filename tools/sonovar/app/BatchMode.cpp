@@ -97,9 +97,23 @@ int BatchMode::runExport()
         return 1;
     }
     ProjectData project;
-    if (!loadKVTP(m_path, 0, m_verbose, project))
+    bool complete = false;
+    if (!loadKVTP(m_path, 0, m_verbose, project, &complete))
     {
         Logger::instance()->error("Error: Loading '%s'\n", m_path.c_str());
+        return 1;
+    }
+    // A runtime file without the parts that did not load would play a different
+    // engine: none is written, and an existing one stays as it was.
+    if (!complete)
+    {
+        std::string parts;
+        for (const std::string& part : project.heldParts.partNames())
+            parts += (parts.empty() ? "" : ", ") + part;
+        Logger::instance()->error("Error: Not exporting '%s': parts of the project did not load: %s.\n",
+                                  m_path.c_str(), parts.c_str());
+        for (const std::string& refused : project.refusedFiles())
+            Logger::instance()->error("Error: %s\n", refused.c_str());
         return 1;
     }
     // A loaded project holds no extracted grains, so mode 1 normally writes

@@ -263,6 +263,7 @@ void TessaroFrame::resetAll()
     // The output thread renders from the model cleared below.
     m_playPanel->stopAndWait();
     m_staleModePage = 0;
+    m_heldParts.clear();
 
     m_centralPanel->clearViews();
     m_centralPanel->clearLoopChart();

@@ -4,6 +4,7 @@
 #include "platform/PlatformFileSystem.h"
 #include "sonovar/frame/logic/ProjectCopy.h"
 #include "sonovar/update/UpdateCheckOptions.h"
+#include "synthesis/HeldProjectParts.h"
 
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
@@ -99,8 +100,8 @@ public:
     bool applySourceParameters(int rampType);
     // True while a project command runs: the auto-save tick then waits.
     bool isProjectCommandRunning() const { return m_projectCommandDepth > 0; }
-    // True after a load that left parts out, or once the file was changed by
-    // another program: only an explicit save writes the file again.
+    // True once the file was changed by another program: only an explicit
+    // save writes the file again.
     bool isAutoSaveHeld() const { return m_autoSaveHeld; }
     // Whether what a save would write differs from the project file (or, for an
     // untitled project, whether it holds any recording).
@@ -234,7 +235,10 @@ private:
     // Writes the project to its path; without a path asks for one (Save As).
     // explicitSave: the designer's own Save, which shows a failure in a box and
     // lifts the hold on auto-save. False when nothing was written.
-    bool saveProject(bool explicitSave);
+    // A save that leaves out part of the project (a loop without a file name)
+    // names it in notWritten, logs an error, shows it in a box when explicit,
+    // and is false although the file was written.
+    bool saveProject(bool explicitSave, std::vector<std::string>* notWritten = nullptr);
     // Asks for a project path and saves there; a cancelled dialog changes nothing.
     bool saveProjectAs();
     // The view's points into the edited ramp and the grain filters updated, as before a save.
@@ -367,6 +371,9 @@ private:
     int m_staleModePage = 0;
     // The recordings the last project load refused, "<file>: <reason>" each.
     std::vector<std::string> m_loadRefusals;
+    // The parts of the loaded project that did not load, written back as the
+    // file had them until the designer replaces them; empty after New and Import.
+    HeldProjectParts m_heldParts;
 
     friend class ProjectCommandScope;
 

@@ -125,6 +125,24 @@ std::string projectPathFromWorkingFolder(const std::string& path)
         return path;
     return normalizeSlashesCopy(folder.utf8_string()) + "/" + path;
 }
+
+// "engine loops, exhaust loops, exhaust load simulation".
+std::string joinedPartNames(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+// "\nNot saved:\n<part>..." for a box.
+std::string notSavedText(const std::vector<std::string>& parts)
+{
+    std::string text = "\nNot saved:";
+    for (const std::string& part : parts)
+        text += "\n" + part;
+    return text;
+}
 }
 
 void TessaroFrame::reportLoadFailure(const std::string& path, const char* logFormat)
@@ -159,18 +177,28 @@ bool TessaroFrame::loadProject(const std::string& path)
         return false;
     }
     copyProjectIntoModel(*project, projectModel());
+    m_heldParts = project->heldParts;
     project.reset();
     applySettingsToPanels();
     setProjectPath(canonical);
     rememberDiskState();
+    // The unreplaced state of each held part is the model as a save takes it
+    // from the panels, not as the reader left it.
+    if (!m_heldParts.empty())
+    {
+        prepareSave();
+        std::unique_ptr<ProjectData> filled(new ProjectData());
+        fillProject(*filled);
+        m_heldParts.takeFingerprints(*filled);
+    }
 
-    // A save would drop what was not read: only the designer's own Save may.
-    m_autoSaveHeld = !complete;
+    // Saves write the parts that did not load back as the file has them.
+    m_autoSaveHeld = false;
     if (!complete)
     {
-        const std::string message = canonical +
-                                    "\nSome parts of the project could not be loaded. \n"
-                                    "Auto-save is paused for this project until you save it. " +
+        const std::string message = canonical + "\nSome parts of the project could not be loaded: " +
+                                    joinedPartNames(m_heldParts.partNames()) +
+                                    ". \nSaving keeps them as they are in the file until you replace them. " +
                                     refusedFilesText(m_loadRefusals) + "\nSee Log for details.";
         Logger::instance()->warning("Warning: TessaroFrame::loadProject: %s\n", message.c_str());
         m_prompts.showMessage(wxString::FromUTF8(message), "Warning", wxOK | wxICON_EXCLAMATION, nullptr);
@@ -199,8 +227,12 @@ bool TessaroFrame::saveProjectAs()
     const std::string previous = m_projectPath;
     if (!setProjectPath(path))
         return false;
-    if (saveProject(true))
+    std::vector<std::string> leftOut;
+    if (saveProject(true, &leftOut))
         return true;
+    // Written without some parts: the file is there, and the project with it.
+    if (!leftOut.empty())
+        return false;
     // Not written there: the project stays where it is, so that the auto-save
     // goes on writing the file it came from instead of one that cannot be written.
     if (!setProjectPath(previous))
@@ -214,13 +246,14 @@ bool TessaroFrame::saveProjectAs()
 void TessaroFrame::fillProject(ProjectData& project)
 {
     project.fadeMaxTimeMs = fadeTimeToSave(m_playPanel->getFadeMaxTimeMs());
+    project.heldParts = m_heldParts;
     // What the designer set, not what a Solo or Mute plays at the moment.
     copyModelIntoProject(projectModel(), m_engineLoadPanel->getEditor().getReference(),
                          m_exhaustLoadPanel->getEditor().getReference(), project);
     takeLoopPageGains(project);
 }
 
-bool TessaroFrame::saveProject(bool explicitSave)
+bool TessaroFrame::saveProject(bool explicitSave, std::vector<std::string>* notWritten)
 {
     ProjectCommandScope command(*this);
     if (m_projectPath.empty())
@@ -235,21 +268,40 @@ bool TessaroFrame::saveProject(bool explicitSave)
     prepareSave();
     std::unique_ptr<ProjectData> project(new ProjectData());
     fillProject(*project);
-    const bool saved = writeKVTP(m_projectPath, *project);
-    if (saved)
+    std::vector<std::string> left;
+    const bool written = writeKVTP(m_projectPath, *project, &left);
+    if (written)
     {
         rememberDiskState();
-        m_autoSaveFailureReported = false;
+        m_heldParts.releaseReplaced(*project);
     }
+    else
+    {
+        left.clear();
+    }
+    // A file that holds less than the project is no success.
+    const bool saved = written && left.empty();
+    if (saved)
+        m_autoSaveFailureReported = false;
     Logger::instance()->log("Saving... '%s' %s\n", m_projectPath.c_str(), saved ? "OK" : "Error");
+    if (!left.empty())
+        Logger::instance()->error("Error: TessaroFrame::saveProject: not saved (no file name): %s\n",
+                                  joinedPartNames(left).c_str());
     if (explicitSave)
     {
         if (saved)
             m_autoSaveHeld = false;
-        else
+        else if (!written)
             m_prompts.showMessage(wxString::FromUTF8(m_projectPath + "\nError saving file. \nSee Log for details."),
                                   "Warning", wxOK | wxICON_EXCLAMATION, nullptr);
+        else
+            m_prompts.showMessage(wxString::FromUTF8(m_projectPath +
+                                                     "\nSaved without these parts: they have no sound file. " +
+                                                     notSavedText(left)),
+                                  "Warning", wxOK | wxICON_EXCLAMATION, nullptr);
     }
+    if (notWritten != nullptr)
+        *notWritten = left;
     return saved;
 }
 

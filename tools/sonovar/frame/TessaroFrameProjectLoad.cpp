@@ -35,6 +35,7 @@ void TessaroFrame::resetBeforeLoad()
     m_rampType = 0;
     m_previousRampType = 0;
     m_staleModePage = 0;
+    m_heldParts.clear();
     FrequencyPanel* spectrumView = m_centralPanel->m_spectrumView;
     WavePanel* waveView = m_centralPanel->m_waveView;
     if (m_mode == 1)

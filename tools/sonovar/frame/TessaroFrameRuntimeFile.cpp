@@ -20,6 +20,7 @@
 #include <wx/intl.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -41,7 +42,20 @@ void TessaroFrame::onExportForRuntime(wxCommandEvent&)
     // Not saved (the designer kept another program's change, or the write
     // failed): the file on disk is not ours, and the export leaves it alone.
     const bool saved = saveProject(true);
-    if (!m_projectPath.empty())
+    const bool named = !m_projectPath.empty();
+    // A runtime file without the parts that did not load would play another engine.
+    if (named && !m_heldParts.empty())
+    {
+        std::string parts;
+        for (const std::string& part : m_heldParts.partNames())
+            parts += "\n" + part;
+        for (const std::string& refused : m_loadRefusals)
+            parts += "\n" + refused;
+        Logger::instance()->error("Error: TessaroFrame::onExportForRuntime: parts of '%s' did not load.\n",
+                                  m_projectPath.c_str());
+        text = "\nThese parts of the project did not load:" + parts + kNoFileExported;
+    }
+    else if (named)
     {
         std::unique_ptr<ProjectData> project(new ProjectData());
         fillProject(*project);
@@ -173,10 +187,17 @@ void TessaroFrame::onImportRuntimeData(wxCommandEvent&)
     {
         setProjectPath(projectPath);
         wxBusyCursor busy;
-        if (saveProject(false))
+        std::vector<std::string> left;
+        if (saveProject(false, &left) || !left.empty())
             files.written.push_back(m_projectPath);
         else
             files.failed.push_back(m_projectPath);
+        // Written, but without what has no file name.
+        for (const std::string& part : left)
+        {
+            if (std::find(files.failed.begin(), files.failed.end(), part) == files.failed.end())
+                files.failed.push_back(part);
+        }
     }
     else
     {

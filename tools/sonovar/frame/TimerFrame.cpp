@@ -20,7 +20,7 @@ void TessaroFrame::TimerFrame::Notify()
 {
     TessaroFrame* frame = static_cast<TessaroFrame*>(m_owner);
     // Not inside a project command (its dialogs and questions let the timer
-    // run), and not over a project that was loaded only in part.
+    // run), and not while the auto-save is held.
     if (!frame->m_preferences->autoSaveEnabled || frame->m_projectPath.empty() || frame->isProjectCommandRunning() ||
         frame->m_autoSaveHeld)
         return;

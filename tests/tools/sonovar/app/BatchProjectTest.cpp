@@ -158,3 +158,48 @@ TEST_F(BatchProjectTest, ExportOfAProjectWhoseLoopIsAPipeEnds)
               std::string::npos)
         << errors;
 }
+
+TEST_F(BatchProjectTest, ExportWritesNoRuntimeFileWhenAPartDidNotLoad)
+{
+    writeLoop("engine_3000rpm.wav", 3000);
+    writeLoop("exhaust_1000rpm.wav", 1000);
+    const std::string threeLoops =
+        "<loops><loop filename=\"engine_1000rpm.wav\" rpmMin=\"800\" rpmMax=\"1600\" rpmRecorded=\"1000\"/>"
+        "<loop filename=\"engine_2000rpm.wav\" rpmMin=\"1500\" rpmMax=\"2500\" rpmRecorded=\"2000\"/>"
+        "<loop filename=\"engine_3000rpm.wav\" rpmMin=\"2400\" rpmMax=\"3500\" rpmRecorded=\"3000\"/></loops>"
+        "<loopsExhaust><loop filename=\"exhaust_1000rpm.wav\" rpmMin=\"800\" rpmMax=\"1600\" rpmRecorded=\"1000\"/>"
+        "</loopsExhaust>";
+    struct Case
+    {
+        const char* missing;
+        const char* part;
+    } cases[] = {{"engine_2000rpm.wav", "engine loops"}, {"exhaust_1000rpm.wav", "exhaust loops, exhaust load simulation"}};
+    const std::string runtime = dir.file("car.kvt");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.missing);
+        writeFileBytes(project, projectText(threeLoops));
+        // The whole project exports; the file of that export must survive the refused one.
+        ProcessResult whole = runTool({"-file", project, "-export"});
+        ASSERT_EQ(whole.exitCode, 0) << whole.err;
+        const std::string exported = readFileBytes(runtime);
+        ASSERT_FALSE(exported.empty());
+
+        const std::string recording = readFileBytes(dir.file(c.missing));
+        std::remove(dir.file(c.missing).c_str());
+        ProcessResult refused = runTool({"-file", project, "-export"});
+        EXPECT_EQ(refused.exitCode, 1);
+        EXPECT_NE(refused.err.find("Error: Not exporting '" + project + "': parts of the project did not load: " +
+                                   c.part + "."),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_NE(refused.err.find(dir.file(c.missing) + ": "), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.out.find("Exporting to"), std::string::npos) << refused.out;
+        EXPECT_EQ(readFileBytes(runtime), exported) << "the earlier runtime file must stay byte-identical";
+
+        std::remove(runtime.c_str());
+        EXPECT_EQ(runTool({"-file", project, "-export"}).exitCode, 1);
+        EXPECT_FALSE(pathExists(runtime)) << "no runtime file may be written";
+        writeFileBytes(dir.file(c.missing), recording);
+    }
+}

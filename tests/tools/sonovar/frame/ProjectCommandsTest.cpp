@@ -3,6 +3,7 @@
 #include "ProjectFixtures.h"
 #include "tools/sonovar/panels/LoadPanelTestSupport.h"
 
+#include "base/xml/DomXMLFile.h"
 #include "sonovar/frame/CommandIds.h"
 #include "sonovar/frame/TessaroFrame.h"
 #include "sonovar/panels/LoadSimulationPanel.h"
@@ -113,7 +114,9 @@ TEST_F(ProjectCommandsTest, OpenInTheWrongModeWarnsAndARecentFileLoadsInTheRight
     sendCommand(CommandId::ModeSteadyLoop);
     prompts.acknowledgeMessage();
     sendCommand(CommandId::FirstRecentFile);
-    EXPECT_TRUE(record(2).text.Contains("Some parts of the project could not be loaded."));
+    EXPECT_TRUE(record(2).text.Contains("Some parts of the project could not be loaded: acceleration ramp, "
+                                        "deceleration ramp."))
+        << record(2).text;
     EXPECT_EQ(frame->getProjectPath(), project);
     EXPECT_EQ(frame->GetTitle().utf8_string(), project + " - " + kTitle);
     ASSERT_EQ(frame->getEngineLoops()->loops.size(), 1u);
@@ -204,7 +207,7 @@ TEST_F(ProjectCommandsTest, AFadeTextOfZeroOrLettersSavesTheDefaultFadeTime)
     }
 }
 
-TEST_F(ProjectCommandsTest, AProjectLoadedInPartIsNotAutoSavedUntilTheDesignerSaves)
+TEST_F(ProjectCommandsTest, AProjectLoadedInPartKeepsWhatDidNotLoadAndExportsNothing)
 {
     const std::string project = writeLoopProject(folders->path(), "car", true);
     std::filesystem::remove(folders->file("car_exhaust.wav"));
@@ -217,20 +220,42 @@ TEST_F(ProjectCommandsTest, AProjectLoadedInPartIsNotAutoSavedUntilTheDesignerSa
     EXPECT_EQ(frame->getProjectPath(), project) << "the parts the mode needs loaded";
     EXPECT_EQ(record(1).caption, "Warning");
     EXPECT_EQ(record(1).text.utf8_string(),
-              project + "\nSome parts of the project could not be loaded. \n"
-                        "Auto-save is paused for this project until you save it. \nFiles that failed:\n" +
+              project + "\nSome parts of the project could not be loaded: exhaust loops, exhaust load simulation. \n"
+                        "Saving keeps them as they are in the file until you replace them. \nFiles that failed:\n" +
                   folders->file("car_exhaust.wav") + ": file not found\nSee Log for details.");
-    EXPECT_TRUE(frame->isAutoSaveHeld());
+    EXPECT_FALSE(frame->isAutoSaveHeld()) << "nothing is lost by an auto-save";
+    EXPECT_FALSE(frame->hasUnsavedChanges()) << "what did not load is no change";
 
-    frame->SetStatusText("before the tick", 1);
-    frame->getAutoSaveTimer()->Notify();
-    EXPECT_EQ(readFileBytes(project), bytes) << "the exhaust loop stays in the file";
-    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(1), "before the tick");
+    // One value changed: the file changes in that value only, by the auto-save and by Save.
+    const std::string fadeBefore = "fadeMaxTimeMs=\"100\"";
+    ASSERT_NE(bytes.find(fadeBefore), std::string::npos);
+    for (const char* fade : {"250", "300"})
+    {
+        SCOPED_TRACE(fade);
+        frame->getPlayPanel()->fadeText->ChangeValue(fade);
+        if (fade[0] == '2')
+            frame->getAutoSaveTimer()->Notify();
+        else
+            sendCommand(CommandId::Save);
+        std::string expected = bytes;
+        expected.replace(expected.find(fadeBefore), fadeBefore.size(), std::string("fadeMaxTimeMs=\"") + fade + "\"");
+        EXPECT_TRUE(readFileBytes(project) == expected) << readFileBytes(project);
+    }
+    EXPECT_EQ(prompts.records().size(), 2u) << "the saves ask nothing";
 
-    sendCommand(CommandId::Save);
-    EXPECT_FALSE(frame->isAutoSaveHeld());
+    // The export names what did not load and writes no runtime file.
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::ExportForRuntime);
+    EXPECT_EQ(record(2).caption, "Info");
+    EXPECT_EQ(record(2).text.utf8_string(),
+              "\nThese parts of the project did not load:\nexhaust loops\nexhaust load simulation\n" +
+                  folders->file("car_exhaust.wav") + ": file not found\nNo file exported.");
+    EXPECT_FALSE(pathExists(folders->file("car.kvt")));
+
+    // Back in place, the recording loads with its load simulation.
+    writeSineLoopWav(folders->file("car_exhaust.wav"), 50.0);
     bool complete = false;
-    EXPECT_TRUE(reload(project, &complete)->exhaustLoops.loops.empty()) << "the designer's Save writes what is loaded";
+    EXPECT_EQ(reload(project, &complete)->exhaustLoops.loops.size(), 1u);
     EXPECT_TRUE(complete);
 }
 
@@ -573,6 +598,49 @@ TEST_F(ProjectCommandsTest, AnImportThatCannotWriteSaysWhat)
     sendCommand(CommandId::ImportRuntimeData);
     EXPECT_EQ(record(5).text.utf8_string(), broken + "\nError importing file. \nSee Log for details.");
     EXPECT_EQ(frame->getProjectPath(), before);
+}
+
+TEST_F(ProjectCommandsTest, AnImportOverADanglingLinkKeepsEveryLoopAndASaveNamesALoopWithoutAFile)
+{
+    std::filesystem::create_directories(folders->file("rt/soundSource"));
+    const std::string runtime = folders->file("rt/car.kvt");
+    writeLoopRuntimeFile(runtime);
+    const std::string sounds = folders->file("rt/soundSource/");
+    std::filesystem::create_symlink(folders->file("gone.wav"), sounds + "car_1500rpm_engine.wav");
+    frame = openMainFrame();
+
+    prompts.answerFiles({wxString::FromUTF8(runtime)});
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::ImportRuntimeData);
+    const std::string project = sounds + "car.kvtp";
+    EXPECT_EQ(record(1).text.utf8_string(), "Project imported in: " + sounds + "\n" + sounds + "car_start.ogg\n" +
+                                                sounds + "car_stop.ogg\n" + sounds + "car_3000rpm_engine.wav\n" +
+                                                project + "\n\nNot written:\n" + sounds + "car_1500rpm_engine.wav");
+    EXPECT_FALSE(pathExists(folders->file("gone.wav"))) << "nothing is written through the link";
+    DomXMLFile document;
+    ASSERT_TRUE(document.loadFromMemory(readFileBytes(project).data(),
+                                        static_cast<uint32_t>(readFileBytes(project).size()), "KVTP data"));
+    ASSERT_EQ(document.count("korvelSonovar.source.loops.loop"), 2u) << "every loop stays in the project";
+    EXPECT_STREQ(document.get("korvelSonovar.source.loops.loop(0)#filename", false), "car_1500rpm_engine.wav");
+    EXPECT_TRUE(waitUntil([&] {
+        return frame->getLogView()->GetValue().Contains(wxString::FromUTF8("Saving... '" + project + "' OK"));
+    }));
+
+    // A loop without a file is named, the others are still written, and the save is no success.
+    frame->getEngineLoops()->loops.push_back(pcmSineLoop(100.0, 3500.0f, 5000.0f, 4000.0f));
+    frame->getEngineLoops()->loops.back().name.clear();
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::Save);
+    EXPECT_EQ(record(2).caption, "Warning");
+    EXPECT_EQ(record(2).text.utf8_string(), project + "\nSaved without these parts: they have no sound file. "
+                                                      "\nNot saved:\nengine loop at 4000 RPM");
+    DomXMLFile saved;
+    const std::string savedBytes = readFileBytes(project);
+    ASSERT_TRUE(saved.loadFromMemory(savedBytes.data(), static_cast<uint32_t>(savedBytes.size()), "KVTP data"));
+    EXPECT_EQ(saved.count("korvelSonovar.source.loops.loop"), 2u);
+    EXPECT_TRUE(waitUntil([&] {
+        return frame->getLogView()->GetValue().Contains(wxString::FromUTF8("Saving... '" + project + "' Error"));
+    }));
 }
 
 TEST_F(ProjectCommandsTest, AGranularProjectFillsTheRampRowsTheViewsAndTheStartStopPage)

@@ -88,11 +88,11 @@ public:
                 files.failed.push_back(description);
                 continue;
             }
-            if (refuseLink(path))
-                continue;
-            // A file that is kept is used as it is.
-            if (!mayWrite(path) || write(loop.format == 1, soundData(loop), loop.numSamples, loop.bytes, path))
-                loop.name = path;
+            // Named in either case, so the project keeps the loop: a file that is
+            // kept is used as it is, one that failed is listed and can be put there.
+            loop.name = path;
+            if (!refuseLink(path) && mayWrite(path))
+                write(loop.format == 1, soundData(loop), loop.numSamples, loop.bytes, path);
         }
     }
 

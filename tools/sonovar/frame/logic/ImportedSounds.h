@@ -37,9 +37,9 @@ using OverwriteQuestion = std::function<bool(const std::string& path)>;
 // the engine loops, the exhaust loops, then the two ramps, each only when it
 // holds data. A written sound takes the file as its name. An existing file that
 // may not be replaced is used as it is: a static sound or a loop takes the
-// file's name, a ramp reads its recording back from it. A sound whose file
-// fails, or whose file is a link (never written through), keeps its name and
-// is listed as failed.
+// file's name, a ramp reads its recording back from it. A static sound or a
+// ramp whose file fails, or whose file is a link (never written through), keeps
+// its name; a loop takes the file's name in every case. Either is listed as failed.
 // Then each ramp gets the editor's view of its grains: one base-frequency tag
 // per enabled grain (its start sample -> 44100 / its length, in Hz) when it has
 // grains, and its disabled grains as the filter list.
