@@ -3,6 +3,7 @@
 #include "base/Logger.h"
 #include "sonovar/frame/TessaroFrame.h"
 #include "sonovar/panels/GainSlider.h"
+#include "sonovar/panels/PickerPath.h"
 #include "sonovar/panels/logic/LoopFileImport.h"
 #include "sonovar/panels/logic/LoopPresetPlan.h"
 #include "sonovar/panels/logic/LoopRowRules.h"
@@ -93,6 +94,7 @@ void SettingsExhaustPanel::createRows(wxSizer* sizer)
         row.filePicker = new wxFilePickerCtrl(this, kFilePickerId + r, wxEmptyString, "Choose a loop audio file",
                                               loopFileWildcard(), wxDefaultPosition, wxSize(300, -1));
         row.filePicker->SetToolTip(kLoopFormatTooltip);
+        followPickerPath(row.filePicker);
         line->Add(row.filePicker, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
 
         row.volumeSlider = new wxSlider(this, kVolumeId + r, 0, kVolumeMin, kVolumeMax, wxDefaultPosition,
@@ -119,7 +121,7 @@ void SettingsExhaustPanel::reset()
 {
     for (ExhaustRowWidgets& row : m_rows)
     {
-        row.filePicker->SetPath(wxEmptyString);
+        setPickerPath(row.filePicker, wxEmptyString);
         row.volumeSlider->SetValue(0);
         row.rpmMinText->ChangeValue(wxEmptyString);
         row.rpmMaxText->ChangeValue(wxEmptyString);
@@ -143,7 +145,7 @@ void SettingsExhaustPanel::restoreAgreedRows()
     {
         const ExhaustRowWidgets& row = m_rows[r];
         const RowValues& values = m_agreedRows[r];
-        row.filePicker->SetPath(values.path);
+        setPickerPath(row.filePicker, values.path);
         row.rpmMinText->ChangeValue(values.rpmMin);
         row.rpmMaxText->ChangeValue(values.rpmMax);
         row.rpmRootText->ChangeValue(values.rpmRoot);
@@ -162,7 +164,7 @@ bool SettingsExhaustPanel::refreshFromSettings(const SteadyLoopSettings& loops)
         if (loop.name.empty())
             continue;
         ExhaustRowWidgets& row = m_rows[i];
-        row.filePicker->SetPath(wxString::FromUTF8(loop.name));
+        setPickerPath(row.filePicker, wxString::FromUTF8(loop.name));
         row.volumeSlider->SetValue(gainToSliderDb(loop.gain, kVolumeMin, kVolumeMax, DbRounding::Truncate));
         row.rpmMinText->ChangeValue(formatRpmText(loop.rpmMin));
         row.rpmMaxText->ChangeValue(formatRpmText(loop.rpmMax));
@@ -361,7 +363,7 @@ void SettingsExhaustPanel::addMultipleFiles()
     int r = 0;
     for (const auto& [rpm, path] : m_importedFiles)
     {
-        m_rows[r].filePicker->SetPath(wxString::FromUTF8(path));
+        setPickerPath(m_rows[r].filePicker, wxString::FromUTF8(path));
         m_rows[r].rpmRootText->ChangeValue(formatRpmText(rpm));
         ++r;
     }

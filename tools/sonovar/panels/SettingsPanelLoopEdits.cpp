@@ -1,6 +1,7 @@
 #include "sonovar/panels/SettingsPanelLoop.h"
 
 #include "base/Logger.h"
+#include "sonovar/panels/PickerPath.h"
 #include "sonovar/panels/logic/LoopFileImport.h"
 #include "sonovar/panels/logic/LoopPresetPlan.h"
 #include "sonovar/panels/logic/LoopRowRules.h"
@@ -54,7 +55,7 @@ void SettingsPanelLoop::restoreAgreedRows()
     {
         const LoopRowWidgets& row = getRow(static_cast<int>(r));
         const RowValues& values = m_agreedRows[r];
-        row.filePicker->SetPath(values.path);
+        setPickerPath(row.filePicker, values.path);
         row.rpmMinText->ChangeValue(values.rpmMin);
         row.rpmMaxText->ChangeValue(values.rpmMax);
         row.rpmRootText->ChangeValue(values.rpmRoot);
@@ -351,7 +352,7 @@ void SettingsPanelLoop::addMultipleFiles()
     for (const auto& [rpm, path] : m_importedFiles)
     {
         const LoopRowWidgets& row = getRow(r++);
-        row.filePicker->SetPath(wxString::FromUTF8(path));
+        setPickerPath(row.filePicker, wxString::FromUTF8(path));
         row.rpmRootText->ChangeValue(formatRpmText(rpm));
     }
     presetRpmLoops();
