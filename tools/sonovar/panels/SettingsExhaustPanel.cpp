@@ -6,6 +6,7 @@
 #include "sonovar/panels/PickerPath.h"
 #include "sonovar/panels/logic/LoopFileImport.h"
 #include "sonovar/panels/logic/LoopPresetPlan.h"
+#include "sonovar/panels/logic/PresetLoopCheck.h"
 #include "sonovar/panels/logic/LoopRowRules.h"
 #include "sonovar/panels/LoopPanelSupport.h"
 #include "sonovar/panels/PlayPanelLight.h"
@@ -318,8 +319,8 @@ void SettingsExhaustPanel::presetRpmLoops()
         {
             // Every file is tried, so the box names all that fail.
             const std::string path = row.filePicker->GetPath().utf8_string();
-            if (!built.addLoopData(path, action.rpmMin, action.rpmMax, action.rpmRoot, action.gain,
-                                   action.curveAlpha))
+            if (!addPresetLoop(built, path, action.rpmMin, action.rpmMax, action.rpmRoot, action.gain,
+                               action.curveAlpha))
                 refused += "\n" + (built.lastRefusal().empty() ? path + ": the loops do not overlap"
                                                                : built.lastRefusal());
             break;

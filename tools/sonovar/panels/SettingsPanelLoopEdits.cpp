@@ -4,6 +4,7 @@
 #include "sonovar/panels/PickerPath.h"
 #include "sonovar/panels/logic/LoopFileImport.h"
 #include "sonovar/panels/logic/LoopPresetPlan.h"
+#include "sonovar/panels/logic/PresetLoopCheck.h"
 #include "sonovar/panels/logic/LoopRowRules.h"
 #include "sonovar/panels/LoopPanelSupport.h"
 #include "sonovar/panels/NumberText.h"
@@ -300,8 +301,8 @@ void SettingsPanelLoop::presetRpmLoops()
         {
             // Every file is tried, so the box names all that fail.
             const std::string path = rowPath(action.row);
-            if (!built.addLoopData(path, action.rpmMin, action.rpmMax, action.rpmRoot, action.gain,
-                                   action.curveAlpha))
+            if (!addPresetLoop(built, path, action.rpmMin, action.rpmMax, action.rpmRoot, action.gain,
+                               action.curveAlpha))
                 refused += "\n" + refusalText(built, path, action.rpmRoot, action.rpmMin, action.rpmMax);
             break;
         }
