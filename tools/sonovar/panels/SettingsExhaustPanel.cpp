@@ -131,13 +131,18 @@ void SettingsExhaustPanel::reset()
     keepAgreedRows();
 }
 
-void SettingsExhaustPanel::keepAgreedRows()
+void SettingsExhaustPanel::keepAgreedRows(const std::vector<bool>& rowsInList)
 {
-    m_agreedRows.clear();
+    std::vector<RowValues> rows;
     for (const ExhaustRowWidgets& row : m_rows)
-        m_agreedRows.push_back(RowValues{row.filePicker->GetPath(), row.rpmMinText->GetValue(),
-                                         row.rpmMaxText->GetValue(), row.rpmRootText->GetValue(),
-                                         row.volumeSlider->GetValue()});
+        rows.push_back(RowValues{row.filePicker->GetPath(), row.rpmMinText->GetValue(), row.rpmMaxText->GetValue(),
+                                 row.rpmRootText->GetValue(), row.volumeSlider->GetValue()});
+    for (size_t r = 0; r < rows.size() && r < rowsInList.size(); ++r)
+    {
+        if (!rowsInList[r] && !rows[r].path.empty())
+            rows[r] = r < m_agreedRows.size() ? m_agreedRows[r] : RowValues();
+    }
+    m_agreedRows = std::move(rows);
 }
 
 void SettingsExhaustPanel::restoreAgreedRows()
@@ -211,9 +216,11 @@ void SettingsExhaustPanel::applyLoopRows()
     }
     // Built aside: a row that fails leaves the list and the rows as they were.
     SteadyLoopSettings built(m_loops->isEngine);
+    std::vector<bool> rowsInList(kLoopRowCount, false);
     for (const LoopRebuildStep& step : planLoopRebuild(rows))
     {
         const ExhaustRowWidgets& row = m_rows[step.row];
+        rowsInList[step.row] = step.kind == LoopRebuildStep::AddLoop;
         if (step.kind == LoopRebuildStep::ClearRpmTexts)
         {
             row.rpmMinText->ChangeValue(wxEmptyString);
@@ -238,7 +245,7 @@ void SettingsExhaustPanel::applyLoopRows()
         }
     }
     m_loops->loops = std::move(built.loops);
-    keepAgreedRows();
+    keepAgreedRows(rowsInList);
 }
 
 void SettingsExhaustPanel::onTextEntry(wxFocusEvent& event)
@@ -300,10 +307,13 @@ void SettingsExhaustPanel::presetRpmLoops()
         stopPlayback();
     // Built aside: when a file fails, the list and the rows stay as they were.
     SteadyLoopSettings built(m_loops->isEngine);
+    std::vector<bool> rowsInList(kLoopRowCount, false);
     std::string refused;
     for (const PresetAction& action : plan.actions)
     {
         const ExhaustRowWidgets& row = m_rows[action.row];
+        if (action.kind == PresetAction::AddLoop)
+            rowsInList[action.row] = true;
         switch (action.kind)
         {
         case PresetAction::InvalidRow:
@@ -343,7 +353,7 @@ void SettingsExhaustPanel::presetRpmLoops()
         return;
     }
     m_loops->loops = std::move(built.loops);
-    keepAgreedRows();
+    keepAgreedRows(rowsInList);
 }
 
 void SettingsExhaustPanel::onAddMultipleFiles(wxCommandEvent&)

@@ -18,6 +18,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <utility>
 
 // The edits of the rows and what they do to the engine loop list.
 
@@ -45,9 +46,15 @@ std::vector<SettingsPanelLoop::RowValues> SettingsPanelLoop::rowValues() const
     return rows;
 }
 
-void SettingsPanelLoop::keepAgreedRows()
+void SettingsPanelLoop::keepAgreedRows(const std::vector<bool>& rowsInList)
 {
-    m_agreedRows = rowValues();
+    std::vector<RowValues> rows = rowValues();
+    for (size_t r = 0; r < rows.size() && r < rowsInList.size(); ++r)
+    {
+        if (!rowsInList[r] && !rows[r].path.empty())
+            rows[r] = r < m_agreedRows.size() ? m_agreedRows[r] : RowValues();
+    }
+    m_agreedRows = std::move(rows);
 }
 
 void SettingsPanelLoop::restoreAgreedRows()
@@ -65,12 +72,12 @@ void SettingsPanelLoop::restoreAgreedRows()
     }
 }
 
-void SettingsPanelLoop::takeLoops(SteadyLoopSettings& built)
+void SettingsPanelLoop::takeLoops(SteadyLoopSettings& built, const std::vector<bool>& rowsInList)
 {
     forgetDesignerGains();
     m_loops->loops = std::move(built.loops);
     built.loops.clear();
-    keepAgreedRows();
+    keepAgreedRows(rowsInList);
     if (m_loops->loops.empty())
     {
         // No loop left: the chart and the RPM range show none either.
@@ -122,9 +129,11 @@ void SettingsPanelLoop::applyLoopRows()
     }
     // Built aside: a row that fails leaves the list, the rows and the chart as they were.
     SteadyLoopSettings built(m_loops->isEngine);
+    std::vector<bool> rowsInList(kLoopRowCount, false);
     for (const LoopRebuildStep& step : planLoopRebuild(rows))
     {
         const LoopRowWidgets& row = getRow(step.row);
+        rowsInList[step.row] = step.kind == LoopRebuildStep::AddLoop;
         if (step.kind == LoopRebuildStep::ClearRpmTexts)
         {
             row.rpmMinText->ChangeValue(wxEmptyString);
@@ -147,7 +156,7 @@ void SettingsPanelLoop::applyLoopRows()
             return;
         }
     }
-    takeLoops(built);
+    takeLoops(built, rowsInList);
 }
 
 void SettingsPanelLoop::onFileChanged(wxFileDirPickerEvent&)
@@ -282,10 +291,13 @@ void SettingsPanelLoop::presetRpmLoops()
     const PresetPlan plan = planPresetRpms(rows);
     // Built aside: when a file fails, the list, the rows and the chart stay as they were.
     SteadyLoopSettings built(m_loops->isEngine);
+    std::vector<bool> rowsInList(kLoopRowCount, false);
     wxString refused;
     for (const PresetAction& action : plan.actions)
     {
         const LoopRowWidgets& row = getRow(action.row);
+        if (action.kind == PresetAction::AddLoop)
+            rowsInList[action.row] = true;
         switch (action.kind)
         {
         case PresetAction::InvalidRow:
@@ -328,7 +340,7 @@ void SettingsPanelLoop::presetRpmLoops()
         restoreAgreedRows();
         return;
     }
-    takeLoops(built);
+    takeLoops(built, rowsInList);
 }
 
 void SettingsPanelLoop::onAddMultipleFiles(wxCommandEvent&)

@@ -360,3 +360,29 @@ TEST_F(SettingsExhaustPanelTest, AnImportNamesOnlyTheRefusedFilesAndItsRowsShowW
             [&] { return shownPickerText(panel->getRow(r).filePicker) == (r == 0 ? "x.wav" : "(None)"); }))
             << "row " << r << " shows " << shownPickerText(panel->getRow(r).filePicker);
 }
+
+TEST_F(SettingsExhaustPanelTest, ARefusedFileInARowBeingFilledTakesTheRowBackToWhatItShowedBeforeTheFile)
+{
+    fillRow(0, loopFile("a.wav"), "1000", "900", "1200");
+    leave(panel->getRow(0).rpmMaxText);
+    ASSERT_EQ(loopRanges(), "1000:900-1200 ");
+    const std::string stereo = folders->file("stereo.wav");
+    writeFileBytes(stereo, pcm16Wav(std::vector<int16_t>(8820), 2, 44100));
+    const ExhaustRowWidgets& row = panel->getRow(1);
+    ASSERT_TRUE(chooseInPickerDialog(row.filePicker, stereo));
+    typeAndLeave(row.rpmRootText, "1500");
+    typeAndLeave(row.rpmMinText, "1100");
+    EXPECT_TRUE(prompts.records().empty());
+    prompts.acknowledgeMessage();
+    typeAndLeave(row.rpmMaxText, "2500");
+
+    ASSERT_EQ(prompts.records().size(), 1u);
+    EXPECT_EQ(prompts.records()[0].text.utf8_string(),
+              "Error: The loop cannot be used.\n" + stereo + ": stereo\nThe rows keep their previous values.");
+    EXPECT_EQ(row.filePicker->GetPath().utf8_string(), "");
+    EXPECT_TRUE(waitUntil([&] { return shownPickerText(row.filePicker) == "(None)"; }))
+        << "the picker shows " << shownPickerText(row.filePicker);
+    EXPECT_EQ(texts(1), " -");
+    EXPECT_EQ(texts(0), "1000 900-1200");
+    EXPECT_EQ(loopRanges(), "1000:900-1200 ");
+}

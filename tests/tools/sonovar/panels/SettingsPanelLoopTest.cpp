@@ -524,3 +524,29 @@ TEST_F(SettingsPanelLoopTest, AnImportNamesOnlyTheRefusedFilesAndItsRowsShowWhat
     EXPECT_EQ(texts(2), "3000 2260-3000");
     EXPECT_EQ(texts(3), " -");
 }
+
+TEST_F(SettingsPanelLoopTest, ARefusedFileInARowBeingFilledTakesTheRowBackToWhatItShowedBeforeTheFile)
+{
+    threeLoops();
+    const std::string before = loopRanges();
+    const std::string stereo = folders->file("stereo_3500rpm.wav");
+    writeFileBytes(stereo, pcm16Wav(std::vector<int16_t>(8820), 2, 44100));
+    const LoopRowWidgets& row = panel->getRow(3);
+    // The file waits for the row's RPMs; the last of them brings the refusal.
+    ASSERT_TRUE(chooseInPickerDialog(row.filePicker, stereo));
+    typeAndLeave(row.rpmRootText, "3500");
+    typeAndLeave(row.rpmMinText, "2900");
+    EXPECT_TRUE(prompts.records().empty());
+    prompts.acknowledgeMessage();
+    typeAndLeave(row.rpmMaxText, "4000");
+
+    ASSERT_EQ(prompts.records().size(), 1u);
+    EXPECT_EQ(prompts.records()[0].text.utf8_string(),
+              "Error: The loop cannot be used.\n" + stereo + ": stereo\nThe rows keep their previous values.");
+    EXPECT_EQ(row.filePicker->GetPath().utf8_string(), "");
+    EXPECT_TRUE(waitUntil([&] { return shownPickerText(row.filePicker) == "(None)"; }))
+        << "the picker shows " << shownPickerText(row.filePicker);
+    EXPECT_EQ(texts(3), " -");
+    EXPECT_EQ(texts(2), "3000 2260-3000");
+    EXPECT_EQ(loopRanges(), before);
+}
