@@ -350,9 +350,9 @@ TEST_F(SettingsExhaustPanelTest, AnImportNamesOnlyTheRefusedFilesAndItsRowsShowW
     pressButton(panel->getAddFilesButton());
 
     ASSERT_EQ(prompts.records().size(), 2u);
-    EXPECT_EQ(prompts.records()[1].text.utf8_string(), "Error: Failed to load files:\n" + stereo + ": stereo\n" +
-                                                           rate +
-                                                           ": 48000 Hz (44100 Hz needed)\nThe loops stay as they were.");
+    EXPECT_EQ(prompts.records()[1].text.utf8_string(),
+              "Error: Failed to load files:\n" + stereo + ": stereo\n" + rate +
+                  ": 48000 Hz (44100 Hz needed)\nThe loops stay as they were.");
     EXPECT_EQ(loopRanges(), "1000:900-1200 ");
     EXPECT_EQ(texts(0), "1000 900-1200");
     for (int r = 0; r < 6; ++r)

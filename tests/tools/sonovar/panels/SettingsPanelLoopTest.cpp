@@ -513,9 +513,9 @@ TEST_F(SettingsPanelLoopTest, AnImportNamesOnlyTheRefusedFilesAndItsRowsShowWhat
     pressButton(panel->getAddFilesButton());
 
     ASSERT_EQ(prompts.records().size(), 2u);
-    EXPECT_EQ(prompts.records()[1].text.utf8_string(), "Error: Failed to load files:\n" + stereo + ": stereo\n" +
-                                                           rate +
-                                                           ": 48000 Hz (44100 Hz needed)\nThe loops stay as they were.");
+    EXPECT_EQ(prompts.records()[1].text.utf8_string(),
+              "Error: Failed to load files:\n" + stereo + ": stereo\n" + rate +
+                  ": 48000 Hz (44100 Hz needed)\nThe loops stay as they were.");
     EXPECT_EQ(loopRanges(), before);
     const char* const shown[] = {"a.wav", "b.ogg", "c.wav", "(None)", "(None)", "(None)"};
     for (int r = 0; r < 6; ++r)
