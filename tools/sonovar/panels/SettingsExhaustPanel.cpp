@@ -3,9 +3,11 @@
 #include "base/Logger.h"
 #include "sonovar/frame/TessaroFrame.h"
 #include "sonovar/panels/GainSlider.h"
+#include "sonovar/panels/PickerPath.h"
 #include "sonovar/panels/logic/LoopFileImport.h"
 #include "sonovar/panels/logic/LoopPresetPlan.h"
 #include "sonovar/panels/logic/LoopRowRules.h"
+#include "sonovar/panels/logic/PresetLoopCheck.h"
 #include "sonovar/panels/LoopPanelSupport.h"
 #include "sonovar/panels/PlayPanelLight.h"
 #include "sonovar/prompts/IUserPrompts.h"
@@ -93,6 +95,7 @@ void SettingsExhaustPanel::createRows(wxSizer* sizer)
         row.filePicker = new wxFilePickerCtrl(this, kFilePickerId + r, wxEmptyString, "Choose a loop audio file",
                                               loopFileWildcard(), wxDefaultPosition, wxSize(300, -1));
         row.filePicker->SetToolTip(kLoopFormatTooltip);
+        followPickerPath(row.filePicker);
         line->Add(row.filePicker, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
 
         row.volumeSlider = new wxSlider(this, kVolumeId + r, 0, kVolumeMin, kVolumeMax, wxDefaultPosition,
@@ -119,7 +122,7 @@ void SettingsExhaustPanel::reset()
 {
     for (ExhaustRowWidgets& row : m_rows)
     {
-        row.filePicker->SetPath(wxEmptyString);
+        setPickerPath(row.filePicker, wxEmptyString);
         row.volumeSlider->SetValue(0);
         row.rpmMinText->ChangeValue(wxEmptyString);
         row.rpmMaxText->ChangeValue(wxEmptyString);
@@ -128,13 +131,18 @@ void SettingsExhaustPanel::reset()
     keepAgreedRows();
 }
 
-void SettingsExhaustPanel::keepAgreedRows()
+void SettingsExhaustPanel::keepAgreedRows(const std::vector<bool>& rowsInList)
 {
-    m_agreedRows.clear();
+    std::vector<RowValues> rows;
     for (const ExhaustRowWidgets& row : m_rows)
-        m_agreedRows.push_back(RowValues{row.filePicker->GetPath(), row.rpmMinText->GetValue(),
-                                         row.rpmMaxText->GetValue(), row.rpmRootText->GetValue(),
-                                         row.volumeSlider->GetValue()});
+        rows.push_back(RowValues{row.filePicker->GetPath(), row.rpmMinText->GetValue(), row.rpmMaxText->GetValue(),
+                                 row.rpmRootText->GetValue(), row.volumeSlider->GetValue()});
+    for (size_t r = 0; r < rows.size() && r < rowsInList.size(); ++r)
+    {
+        if (!rowsInList[r] && !rows[r].path.empty())
+            rows[r] = r < m_agreedRows.size() ? m_agreedRows[r] : RowValues();
+    }
+    m_agreedRows = std::move(rows);
 }
 
 void SettingsExhaustPanel::restoreAgreedRows()
@@ -143,7 +151,7 @@ void SettingsExhaustPanel::restoreAgreedRows()
     {
         const ExhaustRowWidgets& row = m_rows[r];
         const RowValues& values = m_agreedRows[r];
-        row.filePicker->SetPath(values.path);
+        setPickerPath(row.filePicker, values.path);
         row.rpmMinText->ChangeValue(values.rpmMin);
         row.rpmMaxText->ChangeValue(values.rpmMax);
         row.rpmRootText->ChangeValue(values.rpmRoot);
@@ -162,7 +170,7 @@ bool SettingsExhaustPanel::refreshFromSettings(const SteadyLoopSettings& loops)
         if (loop.name.empty())
             continue;
         ExhaustRowWidgets& row = m_rows[i];
-        row.filePicker->SetPath(wxString::FromUTF8(loop.name));
+        setPickerPath(row.filePicker, wxString::FromUTF8(loop.name));
         row.volumeSlider->SetValue(gainToSliderDb(loop.gain, kVolumeMin, kVolumeMax, DbRounding::Truncate));
         row.rpmMinText->ChangeValue(formatRpmText(loop.rpmMin));
         row.rpmMaxText->ChangeValue(formatRpmText(loop.rpmMax));
@@ -208,9 +216,11 @@ void SettingsExhaustPanel::applyLoopRows()
     }
     // Built aside: a row that fails leaves the list and the rows as they were.
     SteadyLoopSettings built(m_loops->isEngine);
+    std::vector<bool> rowsInList(kLoopRowCount, false);
     for (const LoopRebuildStep& step : planLoopRebuild(rows))
     {
         const ExhaustRowWidgets& row = m_rows[step.row];
+        rowsInList[step.row] = step.kind == LoopRebuildStep::AddLoop;
         if (step.kind == LoopRebuildStep::ClearRpmTexts)
         {
             row.rpmMinText->ChangeValue(wxEmptyString);
@@ -235,7 +245,7 @@ void SettingsExhaustPanel::applyLoopRows()
         }
     }
     m_loops->loops = std::move(built.loops);
-    keepAgreedRows();
+    keepAgreedRows(rowsInList);
 }
 
 void SettingsExhaustPanel::onTextEntry(wxFocusEvent& event)
@@ -297,10 +307,13 @@ void SettingsExhaustPanel::presetRpmLoops()
         stopPlayback();
     // Built aside: when a file fails, the list and the rows stay as they were.
     SteadyLoopSettings built(m_loops->isEngine);
+    std::vector<bool> rowsInList(kLoopRowCount, false);
     std::string refused;
     for (const PresetAction& action : plan.actions)
     {
         const ExhaustRowWidgets& row = m_rows[action.row];
+        if (action.kind == PresetAction::AddLoop)
+            rowsInList[action.row] = true;
         switch (action.kind)
         {
         case PresetAction::InvalidRow:
@@ -316,8 +329,8 @@ void SettingsExhaustPanel::presetRpmLoops()
         {
             // Every file is tried, so the box names all that fail.
             const std::string path = row.filePicker->GetPath().utf8_string();
-            if (!built.addLoopData(path, action.rpmMin, action.rpmMax, action.rpmRoot, action.gain,
-                                   action.curveAlpha))
+            if (!addPresetLoop(built, path, action.rpmMin, action.rpmMax, action.rpmRoot, action.gain,
+                               action.curveAlpha))
                 refused += "\n" + (built.lastRefusal().empty() ? path + ": the loops do not overlap"
                                                                : built.lastRefusal());
             break;
@@ -340,7 +353,7 @@ void SettingsExhaustPanel::presetRpmLoops()
         return;
     }
     m_loops->loops = std::move(built.loops);
-    keepAgreedRows();
+    keepAgreedRows(rowsInList);
 }
 
 void SettingsExhaustPanel::onAddMultipleFiles(wxCommandEvent&)
@@ -361,7 +374,7 @@ void SettingsExhaustPanel::addMultipleFiles()
     int r = 0;
     for (const auto& [rpm, path] : m_importedFiles)
     {
-        m_rows[r].filePicker->SetPath(wxString::FromUTF8(path));
+        setPickerPath(m_rows[r].filePicker, wxString::FromUTF8(path));
         m_rows[r].rpmRootText->ChangeValue(formatRpmText(rpm));
         ++r;
     }

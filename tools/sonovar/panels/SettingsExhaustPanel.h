@@ -88,7 +88,11 @@ private:
         wxString path, rpmMin, rpmMax, rpmRoot;
         int volume = 0;
     };
-    void keepAgreedRows();
+    // rowsInList: which rows' loops the list now holds; empty when the rows
+    // show the list as it is (reset, project load). A row with a file that is
+    // not in the list (its RPMs are not all given yet) has not been accepted:
+    // it is kept as it was agreed before that file.
+    void keepAgreedRows(const std::vector<bool>& rowsInList = {});
     void restoreAgreedRows();
 
     ExhaustRowWidgets m_rows[6];

@@ -2,6 +2,7 @@
 
 #include "base/Logger.h"
 #include "sonovar/frame/TessaroFrame.h"
+#include "sonovar/panels/PickerPath.h"
 #include "sonovar/panels/PlayPanelLight.h"
 #include "sonovar/panels/PreprocessingPanel.h"
 #include "sonovar/prompts/IUserPrompts.h"
@@ -110,6 +111,7 @@ void SettingsPanelGranular::createRampRow(RampRow& row)
     fileRow->Add(new wxStaticText(this, wxID_ANY, "Ramp Audio File"), 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     row.picker = new wxFilePickerCtrl(this, kPickerId, wxEmptyString, "Choose a ramp audio file", wildcard,
                                       wxDefaultPosition, wxSize(400, -1));
+    followPickerPath(row.picker);
     fileRow->Add(row.picker, 0, wxALL, kBorder);
     m_sizer->Add(fileRow, 0, wxALL, kBorder);
 
@@ -218,7 +220,7 @@ bool SettingsPanelGranular::setSoundFile(const std::string& path, RampRow& row)
                                   path.c_str());
         m_prompts.showMessage("Ramp file cannot be loaded.\n" + wxString::FromUTF8(loaded.lastRefusal()), "Warning",
                               wxOK | wxICON_EXCLAMATION, this);
-        row.picker->SetPath(wxString::FromUTF8(row.currentFile));
+        setPickerPath(row.picker, wxString::FromUTF8(row.currentFile));
         return false;
     }
     // The generator reads the ramp while the engine plays: playback ends
@@ -230,7 +232,7 @@ bool SettingsPanelGranular::setSoundFile(const std::string& path, RampRow& row)
         std::swap(*settings, loaded);
     }
 
-    row.picker->SetPath(wxString::FromUTF8(path));
+    setPickerPath(row.picker, wxString::FromUTF8(path));
     row.info->SetValue(wxString::FromUTF8(settings->formatText));
     row.currentFile = path;
     m_fileJustLoaded = true;
@@ -349,7 +351,7 @@ void SettingsPanelGranular::resetGranular()
     {
         row.info->Clear();
         row.currentFile.clear();
-        row.picker->SetPath(wxEmptyString);
+        setPickerPath(row.picker, wxEmptyString);
     }
 }
 
@@ -362,7 +364,7 @@ bool SettingsPanelGranular::showRampFile(int rampType, const std::string& path, 
         return true;
     row.currentFile = path;
     row.info->Clear();
-    row.picker->SetPath(wxString::FromUTF8(path));
+    setPickerPath(row.picker, wxString::FromUTF8(path));
     row.info->SetValue(wxString::FromUTF8(formatText));
     return true;
 }

@@ -1,6 +1,7 @@
 #include "sonovar/panels/SettingsPanelLoop.h"
 
 #include "sonovar/panels/GainSlider.h"
+#include "sonovar/panels/PickerPath.h"
 #include "sonovar/panels/logic/LoopRowRules.h"
 #include "sonovar/panels/LoopPanelSupport.h"
 #include "synthesis/SteadyLoopSettings.h"
@@ -127,6 +128,7 @@ void SettingsPanelLoop::createRows(wxSizer* sizer)
         row.filePicker = new wxFilePickerCtrl(this, kFilePickerId + r, wxEmptyString, "Choose an audio file",
                                               loopFileWildcard(), wxDefaultPosition, wxSize(kPickerWidth, -1));
         row.filePicker->SetToolTip(kLoopFormatTooltip);
+        followPickerPath(row.filePicker);
         row.filePicker->Bind(wxEVT_FILEPICKER_CHANGED, &SettingsPanelLoop::onFileChanged, this);
         line->Add(row.filePicker, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kPickerGap);
 
@@ -176,7 +178,7 @@ void SettingsPanelLoop::reset()
 {
     for (LoopRowWidgets& row : loopRowWidgets())
     {
-        row.filePicker->SetPath(wxEmptyString);
+        setPickerPath(row.filePicker, wxEmptyString);
         row.volumeSlider->SetValue(0);
         for (wxTextCtrl* text : {row.rpmMinText, row.rpmMaxText, row.rpmRootText, row.estimateText,
                                  row.volumePitchText})
@@ -197,7 +199,7 @@ void SettingsPanelLoop::refreshFromSettings(const SteadyLoopSettings& loops)
         if (loop.name.empty())
             continue;
         LoopRowWidgets& row = table[i];
-        row.filePicker->SetPath(wxString::FromUTF8(loop.name));
+        setPickerPath(row.filePicker, wxString::FromUTF8(loop.name));
         row.volumeSlider->SetValue(gainToSliderDb(loop.gain, kVolumeMin, kVolumeMax, DbRounding::Truncate));
         row.rpmMinText->ChangeValue(formatRpmText(loop.rpmMin));
         row.rpmMaxText->ChangeValue(formatRpmText(loop.rpmMax));

@@ -117,10 +117,14 @@ private:
         int crossPoint = 0;
     };
     std::vector<RowValues> rowValues() const;
-    void keepAgreedRows();
+    // rowsInList: which rows' loops the list now holds; empty when the rows
+    // show the list as it is (reset, project load). A row with a file that is
+    // not in the list (its RPMs are not all given yet) has not been accepted:
+    // it is kept as it was agreed before that file.
+    void keepAgreedRows(const std::vector<bool>& rowsInList = {});
     void restoreAgreedRows();
     // The list becomes built's loops, then the estimates, chart and RPM range follow.
-    void takeLoops(SteadyLoopSettings& built);
+    void takeLoops(SteadyLoopSettings& built, const std::vector<bool>& rowsInList);
 
     // ---- What the panel asks of the play panel ----
     // Stops engine and preview playback; returns once the render loop no

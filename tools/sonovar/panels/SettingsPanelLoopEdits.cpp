@@ -1,9 +1,11 @@
 #include "sonovar/panels/SettingsPanelLoop.h"
 
 #include "base/Logger.h"
+#include "sonovar/panels/PickerPath.h"
 #include "sonovar/panels/logic/LoopFileImport.h"
 #include "sonovar/panels/logic/LoopPresetPlan.h"
 #include "sonovar/panels/logic/LoopRowRules.h"
+#include "sonovar/panels/logic/PresetLoopCheck.h"
 #include "sonovar/panels/LoopPanelSupport.h"
 #include "sonovar/panels/NumberText.h"
 #include "sonovar/views/CentralPanel.h"
@@ -16,6 +18,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <utility>
 
 // The edits of the rows and what they do to the engine loop list.
 
@@ -43,9 +46,15 @@ std::vector<SettingsPanelLoop::RowValues> SettingsPanelLoop::rowValues() const
     return rows;
 }
 
-void SettingsPanelLoop::keepAgreedRows()
+void SettingsPanelLoop::keepAgreedRows(const std::vector<bool>& rowsInList)
 {
-    m_agreedRows = rowValues();
+    std::vector<RowValues> rows = rowValues();
+    for (size_t r = 0; r < rows.size() && r < rowsInList.size(); ++r)
+    {
+        if (!rowsInList[r] && !rows[r].path.empty())
+            rows[r] = r < m_agreedRows.size() ? m_agreedRows[r] : RowValues();
+    }
+    m_agreedRows = std::move(rows);
 }
 
 void SettingsPanelLoop::restoreAgreedRows()
@@ -54,7 +63,7 @@ void SettingsPanelLoop::restoreAgreedRows()
     {
         const LoopRowWidgets& row = getRow(static_cast<int>(r));
         const RowValues& values = m_agreedRows[r];
-        row.filePicker->SetPath(values.path);
+        setPickerPath(row.filePicker, values.path);
         row.rpmMinText->ChangeValue(values.rpmMin);
         row.rpmMaxText->ChangeValue(values.rpmMax);
         row.rpmRootText->ChangeValue(values.rpmRoot);
@@ -63,12 +72,12 @@ void SettingsPanelLoop::restoreAgreedRows()
     }
 }
 
-void SettingsPanelLoop::takeLoops(SteadyLoopSettings& built)
+void SettingsPanelLoop::takeLoops(SteadyLoopSettings& built, const std::vector<bool>& rowsInList)
 {
     forgetDesignerGains();
     m_loops->loops = std::move(built.loops);
     built.loops.clear();
-    keepAgreedRows();
+    keepAgreedRows(rowsInList);
     if (m_loops->loops.empty())
     {
         // No loop left: the chart and the RPM range show none either.
@@ -120,9 +129,11 @@ void SettingsPanelLoop::applyLoopRows()
     }
     // Built aside: a row that fails leaves the list, the rows and the chart as they were.
     SteadyLoopSettings built(m_loops->isEngine);
+    std::vector<bool> rowsInList(kLoopRowCount, false);
     for (const LoopRebuildStep& step : planLoopRebuild(rows))
     {
         const LoopRowWidgets& row = getRow(step.row);
+        rowsInList[step.row] = step.kind == LoopRebuildStep::AddLoop;
         if (step.kind == LoopRebuildStep::ClearRpmTexts)
         {
             row.rpmMinText->ChangeValue(wxEmptyString);
@@ -145,7 +156,7 @@ void SettingsPanelLoop::applyLoopRows()
             return;
         }
     }
-    takeLoops(built);
+    takeLoops(built, rowsInList);
 }
 
 void SettingsPanelLoop::onFileChanged(wxFileDirPickerEvent&)
@@ -280,10 +291,13 @@ void SettingsPanelLoop::presetRpmLoops()
     const PresetPlan plan = planPresetRpms(rows);
     // Built aside: when a file fails, the list, the rows and the chart stay as they were.
     SteadyLoopSettings built(m_loops->isEngine);
+    std::vector<bool> rowsInList(kLoopRowCount, false);
     wxString refused;
     for (const PresetAction& action : plan.actions)
     {
         const LoopRowWidgets& row = getRow(action.row);
+        if (action.kind == PresetAction::AddLoop)
+            rowsInList[action.row] = true;
         switch (action.kind)
         {
         case PresetAction::InvalidRow:
@@ -299,8 +313,8 @@ void SettingsPanelLoop::presetRpmLoops()
         {
             // Every file is tried, so the box names all that fail.
             const std::string path = rowPath(action.row);
-            if (!built.addLoopData(path, action.rpmMin, action.rpmMax, action.rpmRoot, action.gain,
-                                   action.curveAlpha))
+            if (!addPresetLoop(built, path, action.rpmMin, action.rpmMax, action.rpmRoot, action.gain,
+                               action.curveAlpha))
                 refused += "\n" + refusalText(built, path, action.rpmRoot, action.rpmMin, action.rpmMax);
             break;
         }
@@ -326,7 +340,7 @@ void SettingsPanelLoop::presetRpmLoops()
         restoreAgreedRows();
         return;
     }
-    takeLoops(built);
+    takeLoops(built, rowsInList);
 }
 
 void SettingsPanelLoop::onAddMultipleFiles(wxCommandEvent&)
@@ -351,7 +365,7 @@ void SettingsPanelLoop::addMultipleFiles()
     for (const auto& [rpm, path] : m_importedFiles)
     {
         const LoopRowWidgets& row = getRow(r++);
-        row.filePicker->SetPath(wxString::FromUTF8(path));
+        setPickerPath(row.filePicker, wxString::FromUTF8(path));
         row.rpmRootText->ChangeValue(formatRpmText(rpm));
     }
     presetRpmLoops();

@@ -2,6 +2,7 @@
 #include "GuiTest.h"
 #include "support/SoundFixtures.h"
 #include "LoopFixtures.h"
+#include "NativeFilePicker.h"
 
 #include "sonovar/frame/CommandIds.h"
 #include "sonovar/panels/SettingsExhaustPanel.h"
@@ -329,4 +330,59 @@ TEST_F(SettingsExhaustPanelTest, VolumeSetsTheGainOfEveryLoopWithARow)
     EXPECT_FLOAT_EQ(loops.loops[1].gain, std::pow(10.0f, -0.3f));
     moveSlider(panel->getRow(0).volumeSlider, 15);
     EXPECT_FLOAT_EQ(loops.loops[0].gain, std::pow(10.0f, 0.75f));
+}
+
+TEST_F(SettingsExhaustPanelTest, AnImportNamesOnlyTheRefusedFilesAndItsRowsShowWhatTheyShowedBefore)
+{
+    fillRow(0, loopFile("x.wav"), "1000", "900", "1200");
+    leave(panel->getRow(0).rpmMaxText);
+    ASSERT_EQ(loopRanges(), "1000:900-1200 ");
+    const std::string a = loopFile("a_1000rpm.wav");
+    const std::string stereo = folders->file("b_1500rpm.wav");
+    writeFileBytes(stereo, pcm16Wav(std::vector<int16_t>(8820), 2, 44100));
+    const std::string c = loopFile("c_2000rpm.wav");
+    const std::string rate = folders->file("d_2500rpm.wav");
+    writeFileBytes(rate, pcm16Wav(std::vector<int16_t>(4800), 1, 48000));
+    const std::string e = loopFile("e_3000rpm.wav");
+    prompts.answerFiles({wxString::FromUTF8(a), wxString::FromUTF8(stereo), wxString::FromUTF8(c),
+                         wxString::FromUTF8(rate), wxString::FromUTF8(e)});
+    prompts.acknowledgeMessage();
+    pressButton(panel->getAddFilesButton());
+
+    ASSERT_EQ(prompts.records().size(), 2u);
+    EXPECT_EQ(prompts.records()[1].text.utf8_string(),
+              "Error: Failed to load files:\n" + stereo + ": stereo\n" + rate +
+                  ": 48000 Hz (44100 Hz needed)\nThe loops stay as they were.");
+    EXPECT_EQ(loopRanges(), "1000:900-1200 ");
+    EXPECT_EQ(texts(0), "1000 900-1200");
+    for (int r = 0; r < 6; ++r)
+        EXPECT_TRUE(waitUntil(
+            [&] { return shownPickerText(panel->getRow(r).filePicker) == (r == 0 ? "x.wav" : "(None)"); }))
+            << "row " << r << " shows " << shownPickerText(panel->getRow(r).filePicker);
+}
+
+TEST_F(SettingsExhaustPanelTest, ARefusedFileInARowBeingFilledTakesTheRowBackToWhatItShowedBeforeTheFile)
+{
+    fillRow(0, loopFile("a.wav"), "1000", "900", "1200");
+    leave(panel->getRow(0).rpmMaxText);
+    ASSERT_EQ(loopRanges(), "1000:900-1200 ");
+    const std::string stereo = folders->file("stereo.wav");
+    writeFileBytes(stereo, pcm16Wav(std::vector<int16_t>(8820), 2, 44100));
+    const ExhaustRowWidgets& row = panel->getRow(1);
+    ASSERT_TRUE(chooseInPickerDialog(row.filePicker, stereo));
+    typeAndLeave(row.rpmRootText, "1500");
+    typeAndLeave(row.rpmMinText, "1100");
+    EXPECT_TRUE(prompts.records().empty());
+    prompts.acknowledgeMessage();
+    typeAndLeave(row.rpmMaxText, "2500");
+
+    ASSERT_EQ(prompts.records().size(), 1u);
+    EXPECT_EQ(prompts.records()[0].text.utf8_string(),
+              "Error: The loop cannot be used.\n" + stereo + ": stereo\nThe rows keep their previous values.");
+    EXPECT_EQ(row.filePicker->GetPath().utf8_string(), "");
+    EXPECT_TRUE(waitUntil([&] { return shownPickerText(row.filePicker) == "(None)"; }))
+        << "the picker shows " << shownPickerText(row.filePicker);
+    EXPECT_EQ(texts(1), " -");
+    EXPECT_EQ(texts(0), "1000 900-1200");
+    EXPECT_EQ(loopRanges(), "1000:900-1200 ");
 }

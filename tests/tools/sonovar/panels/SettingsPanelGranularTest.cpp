@@ -1,6 +1,9 @@
 #include "GuiTest.h"
+#include "NativeFilePicker.h"
 #include "RampFixtures.h"
 
+#include "sonovar/frame/CommandIds.h"
+#include "sonovar/frame/TessaroFrame.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
 #include "support/CapturedLog.h"
 #include "support/TestSupport.h"
@@ -228,4 +231,71 @@ TEST_F(SettingsPanelGranularTest, AProjectsRampFileIsShownWithoutLoading)
     EXPECT_TRUE(dec.samples.empty());
     EXPECT_TRUE(panel->showRampFile(kDec, "/ramps/dec.wav", "other"));
     EXPECT_EQ(panel->getInfoText(kDec)->GetValue(), "16bit mono (2 sec)") << "the same file changes nothing";
+}
+
+namespace
+{
+// The panel in the main frame, in granular mode.
+class SettingsPanelGranularFrameTest : public GuiTest
+{
+protected:
+    SettingsPanelGranular* openGranularFrame(const wxSize& size)
+    {
+        MainFrameOptions options;
+        options.position = wxPoint(0, 0);
+        options.size = size;
+        TessaroFrame* frame = openMainFrame(options);
+        wxCommandEvent command(wxEVT_MENU, CommandId::ModeGranular);
+        frame->ProcessWindowEvent(command);
+        runUntilIdle();
+        return frame->getGranularPanel();
+    }
+};
+}
+
+TEST_F(SettingsPanelGranularFrameTest, ARampChosenInItsDialogIsShownByThePicker)
+{
+    const std::string accPath = folders->file("car_acc.wav");
+    const std::string decPath = folders->file("car_dec.wav");
+    writeRampWav(accPath, harmonicChirp(1.0, 100.0, 150.0));
+    writeRampWav(decPath, harmonicChirp(1.0, 150.0, 100.0));
+    const std::string broken = folders->file("broken.wav");
+    writeFileBytes(broken, "RIFF, but not really");
+
+    for (const wxSize& size : {wxSize(1600, 1000), wxSize(1280, 800)})
+    {
+        SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
+        SettingsPanelGranular* panel = openGranularFrame(size);
+        ASSERT_NE(panel, nullptr);
+        const struct
+        {
+            int ramp;
+            const std::string& path;
+            const char* shown;
+        } choices[] = {{kAcc, accPath, "car_acc.wav"}, {kDec, decPath, "car_dec.wav"}};
+        for (const auto& choice : choices)
+        {
+            wxFilePickerCtrl* picker = panel->getRampPicker(choice.ramp);
+            ASSERT_TRUE(chooseInPickerDialog(picker, choice.path));
+            EXPECT_EQ(panel->getCurrentFile(choice.ramp), choice.path) << "the ramp is loaded";
+            EXPECT_NE(panel->getInfoText(choice.ramp)->GetValue(), "");
+            EXPECT_TRUE(waitUntil([&] { return shownPickerText(picker) == choice.shown; }))
+                << "the picker shows " << shownPickerText(picker);
+        }
+
+        // A file that does not load: the picker shows the ramp it had.
+        prompts.acknowledgeMessage();
+        wxFilePickerCtrl* picker = panel->getRampPicker(kAcc);
+        ASSERT_TRUE(chooseInPickerDialog(picker, broken));
+        EXPECT_EQ(panel->getCurrentFile(kAcc), accPath);
+        EXPECT_TRUE(waitUntil([&] { return shownPickerText(picker) == "car_acc.wav"; }))
+            << "the picker shows " << shownPickerText(picker);
+
+        // A new project empties both pickers.
+        panel->resetGranular();
+        for (int ramp : {kAcc, kDec})
+            EXPECT_TRUE(waitUntil([&] { return shownPickerText(panel->getRampPicker(ramp)) == "(None)"; }))
+                << "the picker shows " << shownPickerText(panel->getRampPicker(ramp));
+        closeMainFrame();
+    }
 }

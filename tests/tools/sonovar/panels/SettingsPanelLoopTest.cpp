@@ -2,6 +2,7 @@
 #include "GuiTest.h"
 #include "support/SoundFixtures.h"
 #include "LoopFixtures.h"
+#include "NativeFilePicker.h"
 
 #include "sonovar/frame/TessaroFrame.h"
 #include "sonovar/panels/LoopRowWidgets.h"
@@ -456,4 +457,96 @@ TEST_F(SettingsPanelLoopTest, TheFramesResetEmptiesRowsAndListsOfBothPanels)
         EXPECT_EQ(panel->getRow(r).filePicker->GetPath(), "");
         EXPECT_EQ(estimate(r), "");
     }
+}
+
+TEST_F(SettingsPanelLoopTest, ARefusedFileChosenInTheDialogLeavesTheRowShowingWhatItShowedBefore)
+{
+    // Two rows filled as the designer fills them.
+    const char* const values[][3] = {{"1500", "1500", "2240"}, {"2250", "1510", "2990"}};
+    const std::string files[] = {loopFile("a.wav", 100.0, 0.25), loopFile("b.ogg", 150.0, 0.25)};
+    for (int r = 0; r < 2; ++r)
+    {
+        ASSERT_TRUE(chooseInPickerDialog(panel->getRow(r).filePicker, files[r]));
+        panel->getRow(r).rpmRootText->ChangeValue(values[r][0]);
+        panel->getRow(r).rpmMinText->ChangeValue(values[r][1]);
+        typeAndLeave(panel->getRow(r).rpmMaxText, values[r][2]);
+    }
+    ASSERT_EQ(loopRanges(), "1500:1500-2240 2250:1510-2990 ");
+    const std::string stereo = folders->file("stereo_2250rpm.wav");
+    writeFileBytes(stereo, pcm16Wav(std::vector<int16_t>(8820), 2, 44100));
+    const LoopRowWidgets& row = panel->getRow(1);
+    const std::string before = texts(1);
+
+    prompts.acknowledgeMessage();
+    ASSERT_TRUE(chooseInPickerDialog(row.filePicker, stereo));
+    ASSERT_EQ(prompts.records().size(), 1u);
+    EXPECT_EQ(prompts.records()[0].text.utf8_string(),
+              "Error: The loop cannot be used.\n" + stereo + ": stereo\nThe rows keep their previous values.");
+    EXPECT_TRUE(waitUntil([&] { return shownPickerText(row.filePicker) == "b.ogg"; }))
+        << "the picker shows " << shownPickerText(row.filePicker);
+    EXPECT_EQ(texts(1), before);
+    EXPECT_EQ(loopRanges(), "1500:1500-2240 2250:1510-2990 ");
+
+    // An accepted file chosen the same way is shown too.
+    const std::string other = loopFile("other.wav", 150.0);
+    ASSERT_TRUE(chooseInPickerDialog(row.filePicker, other));
+    EXPECT_TRUE(waitUntil([&] { return shownPickerText(row.filePicker) == "other.wav"; }))
+        << "the picker shows " << shownPickerText(row.filePicker);
+    EXPECT_EQ(loops->loops[1].name, other);
+}
+
+TEST_F(SettingsPanelLoopTest, AnImportNamesOnlyTheRefusedFilesAndItsRowsShowWhatTheyShowedBefore)
+{
+    threeLoops();
+    const std::string before = loopRanges();
+    // Roots 1000 to 3000 in steps of 500: each preset range crosses its neighbours'.
+    const std::string a = loopFile("a_1000rpm.wav", 100.0, 0.25);
+    const std::string stereo = folders->file("b_1500rpm.wav");
+    writeFileBytes(stereo, pcm16Wav(std::vector<int16_t>(8820), 2, 44100));
+    const std::string c = loopFile("c_2000rpm.wav", 100.0, 0.25);
+    const std::string rate = folders->file("d_2500rpm.wav");
+    writeFileBytes(rate, pcm16Wav(std::vector<int16_t>(4800), 1, 48000));
+    const std::string e = loopFile("e_3000rpm.wav", 100.0, 0.25);
+    prompts.answerFiles({wxString::FromUTF8(a), wxString::FromUTF8(stereo), wxString::FromUTF8(c),
+                         wxString::FromUTF8(rate), wxString::FromUTF8(e)});
+    prompts.acknowledgeMessage();
+    pressButton(panel->getAddFilesButton());
+
+    ASSERT_EQ(prompts.records().size(), 2u);
+    EXPECT_EQ(prompts.records()[1].text.utf8_string(),
+              "Error: Failed to load files:\n" + stereo + ": stereo\n" + rate +
+                  ": 48000 Hz (44100 Hz needed)\nThe loops stay as they were.");
+    EXPECT_EQ(loopRanges(), before);
+    const char* const shown[] = {"a.wav", "b.ogg", "c.wav", "(None)", "(None)", "(None)"};
+    for (int r = 0; r < 6; ++r)
+        EXPECT_TRUE(waitUntil([&] { return shownPickerText(panel->getRow(r).filePicker) == shown[r]; }))
+            << "row " << r << " shows " << shownPickerText(panel->getRow(r).filePicker);
+    EXPECT_EQ(texts(2), "3000 2260-3000");
+    EXPECT_EQ(texts(3), " -");
+}
+
+TEST_F(SettingsPanelLoopTest, ARefusedFileInARowBeingFilledTakesTheRowBackToWhatItShowedBeforeTheFile)
+{
+    threeLoops();
+    const std::string before = loopRanges();
+    const std::string stereo = folders->file("stereo_3500rpm.wav");
+    writeFileBytes(stereo, pcm16Wav(std::vector<int16_t>(8820), 2, 44100));
+    const LoopRowWidgets& row = panel->getRow(3);
+    // The file waits for the row's RPMs; the last of them brings the refusal.
+    ASSERT_TRUE(chooseInPickerDialog(row.filePicker, stereo));
+    typeAndLeave(row.rpmRootText, "3500");
+    typeAndLeave(row.rpmMinText, "2900");
+    EXPECT_TRUE(prompts.records().empty());
+    prompts.acknowledgeMessage();
+    typeAndLeave(row.rpmMaxText, "4000");
+
+    ASSERT_EQ(prompts.records().size(), 1u);
+    EXPECT_EQ(prompts.records()[0].text.utf8_string(),
+              "Error: The loop cannot be used.\n" + stereo + ": stereo\nThe rows keep their previous values.");
+    EXPECT_EQ(row.filePicker->GetPath().utf8_string(), "");
+    EXPECT_TRUE(waitUntil([&] { return shownPickerText(row.filePicker) == "(None)"; }))
+        << "the picker shows " << shownPickerText(row.filePicker);
+    EXPECT_EQ(texts(3), " -");
+    EXPECT_EQ(texts(2), "3000 2260-3000");
+    EXPECT_EQ(loopRanges(), before);
 }
