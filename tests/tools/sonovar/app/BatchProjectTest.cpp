@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -141,18 +141,14 @@ TEST_F(BatchProjectTest, ExportOfAProjectWhoseLoopIsAPipeEnds)
 {
     std::remove(dir.file("engine_2000rpm.wav").c_str());
     ASSERT_EQ(mkfifo(dir.file("engine_2000rpm.wav").c_str(), 0600), 0);
-    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     const int pid = startTool({"-file", project, "-export"}, {}, dir.file("out.txt"), dir.file("err.txt"));
-    int exitCode = -1;
-    bool ended = false;
-    while (!(ended = tryWaitTool(pid, exitCode)) && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::future<int> exit = std::async(std::launch::async, [pid] { return waitTool(pid); });
+    const bool ended = exit.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
     if (!ended)
-    {
         kill(pid, SIGKILL);
-        waitTool(pid);
-    }
+    const int exitCode = exit.get();
     ASSERT_TRUE(ended) << "the export waited on the pipe";
+    EXPECT_EQ(exitCode, 1) << "a project whose recording was refused is not exported";
     const std::string errors = readFileBytes(dir.file("err.txt"));
     EXPECT_NE(errors.find("Error: '" + dir.file("engine_2000rpm.wav") + "' refused: not a regular file.\n"),
               std::string::npos)
