@@ -167,6 +167,53 @@ TEST(EngineSoundClickTest, GranularLoadChangesNeverClick)
     expectNoClicks(out);
 }
 
+// A ramp chosen while playing restarts playback as the play panel does: the sound that
+// plays fades out, then the new start (a silent start sound, the engine fading in). The
+// panel's steps may straddle an output block: then the block between hears the fade end
+// and silence.
+TEST(EngineSoundClickTest, ARampChosenWhilePlayingNeverClicks)
+{
+    const Material& m = material();
+    const float rpm = 0.5f * (m.acc.rpmMin + m.acc.rpmMax);
+    const struct
+    {
+        const char* name;
+        float loadBefore;
+        bool decelerationAfter;
+        int blocksBetween;
+    } cases[] = {
+        {"Acc to Dec", 0.0f, true, 0},
+        {"Dec to Acc", -1.0f, false, 0},
+        {"Acc again", 0.0f, false, 0},
+        {"Acc to Dec, a block between", 0.0f, true, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClickRig rig(1);
+        constexpr int kRestartBlock = 60;
+        const std::vector<float> out = rig.play(rpm, 3.0, [&](int block) {
+            if (block == 0)
+                rig.mixer.setTargetLoad(c.loadBefore);
+            if (block == kRestartBlock)
+            {
+                rig.mixer.fadeOutForRestart();
+                EXPECT_TRUE(rig.mixer.configure(1, &m.acc, &m.dec, &m.loops, &rig.start, &rig.alternative,
+                                                &rig.stop, &rig.engineLoad, &rig.exhaustLoad, &rig.exhaustLoops,
+                                                &rig.fadeMaxTimeMs));
+            }
+            if (block == kRestartBlock + c.blocksBetween)
+            {
+                rig.mixer.setUseMainGenerator(!c.decelerationAfter);
+                rig.mixer.setRpm(rpm);
+                rig.mixer.setTargetLoad(c.decelerationAfter ? -0.01f : 0.0f);
+                rig.mixer.startPlay();
+            }
+        });
+        expectNoClicks(out);
+    }
+}
+
 // Steady loops, whose neighbours are unrelated: the slider jumps bottom -> top -> bottom
 // (the mixer sweeps the whole range in 3 s each way), and a slow sweep up over 12 s.
 TEST(EngineSoundClickTest, SteadyLoopsNeverClickWhenTheRpmJumpsOrSweeps)

@@ -36,6 +36,10 @@ bool PlayPanelLight::initPlay(int newMode, int newRampType, float rpmMin, float 
     setRpmRange(currentRpm, static_cast<uint32_t>(rpmMin), static_cast<uint32_t>(rpmMax), rampType == 0);
 
     EngineSoundMixer* mixer = model.mixer;
+    // A restart while the engine sounds (a ramp chosen while playing): what plays fades
+    // out instead of being cut in one sample.
+    if (mixer != nullptr && engineVoice != nullptr && engineVoice->isPlaying())
+        mixer->fadeOutForRestart();
     if (mixer == nullptr ||
         !mixer->configure(mode, model.accSettings, model.decSettings, model.engineLoops, model.startSound,
                           model.startAlternativeSound, model.stopSound, model.engineLoad, model.exhaustLoad,
