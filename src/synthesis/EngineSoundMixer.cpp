@@ -12,7 +12,7 @@
 
 EngineSoundMixer::EngineSoundMixer()
     : engineBuffer(new float[kBlockSize]()), auxBuffer(new float[kBlockSize]()), switchBuffer(new float[kBlockSize]()),
-      restartFade(new float[kRestartFadeSamples]()), restartScratch(new float[kRestartFadeSamples]())
+      restartFade(new float[kRestartFadeSamples]())
 {
 }
 
@@ -95,7 +95,7 @@ void EngineSoundMixer::startPlay()
     rpm = startRpm;
     phaseFlags.store(player != nullptr ? kStartPhaseFlag : 0, std::memory_order_release);
     finished = false;
-    // A restart fade still running goes on over the new start.
+    // The new start follows a restart fade still running.
     restartHeld = false;
     if (engine != nullptr)
         engine->restart();

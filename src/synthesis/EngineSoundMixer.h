@@ -81,9 +81,10 @@ public:
     // sound playback ends at once.
     void requestStop();
     // Before the configure and startPlay of a restart while playing: the sound as it plays
-    // now goes on for kRestartFadeSamples, fading out, and then silence until startPlay
-    // (or requestStop, or a refused configure). The fade is rendered here, under the
-    // render lock, so the caller never waits for the output. Nothing when nothing plays.
+    // now goes on for kRestartFadeSamples, fading out, then silence until startPlay (or
+    // requestStop, or a refused configure); what they begin is heard after the fade. The
+    // fade is rendered here, under the render lock, so the caller never waits for the
+    // output. Nothing when nothing plays.
     void fadeOutForRestart();
     // Start crossfade of ms milliseconds, fitted to the active start sound.
     void setStartCrossfadeTime(uint32_t ms);
@@ -170,8 +171,6 @@ private:
     // Steps of render; the render lock is held.
     // One pass of the phases: at most n samples; ended when the stop sound ended in it.
     uint32_t renderPass(uint32_t n, float* out, bool& ended);
-    // Adds what is left of the restart fade to n samples.
-    void mixRestartFade(uint32_t n, float* out);
     void renderEngine(uint32_t n, float* out, float* exhaustScratch);
     void fadeFromOutgoingGenerator(ISoundGenerator* outgoing, uint32_t n, float* out);
     uint32_t renderStartPhase(uint32_t n, float* out);
@@ -213,10 +212,9 @@ private:
     uint32_t switchFadePosition = kGeneratorSwitchFadeSamples;
     std::unique_ptr<float[]> switchBuffer;
 
-    // The restart fade: the sound before a restart, faded out, added to what follows it;
-    // while held, nothing else sounds (startPlay ends the hold).
+    // The restart fade: the sound before a restart, faded out, played before anything else;
+    // after it silence while held (startPlay ends the hold).
     std::unique_ptr<float[]> restartFade;
-    std::unique_ptr<float[]> restartScratch;
     uint32_t restartFadePosition = kRestartFadeSamples;
     bool restartHeld = false;
 

@@ -61,11 +61,20 @@ uint32_t EngineSoundMixer::render(uint32_t count, float* out)
         std::lock_guard<std::mutex> lock(renderMutex);
         const uint32_t n = std::min(count - written, kBlockSize);
         float* dst = out + written;
+        if (restartFadePosition < kRestartFadeSamples)
+        {
+            // The end of the sound before a restart; the new start waits for it.
+            const uint32_t m = std::min(n, kRestartFadeSamples - restartFadePosition);
+            const float* fade = restartFade.get() + restartFadePosition;
+            std::copy(fade, fade + m, dst);
+            restartFadePosition += m;
+            written += m;
+            continue;
+        }
         if (restartHeld)
         {
-            // The end of the sound before a restart, then silence until the restart.
+            // Faded out, and the restart has not come yet.
             std::fill(dst, dst + n, 0.0f);
-            mixRestartFade(n, dst);
             written += n;
             continue;
         }
@@ -73,7 +82,6 @@ uint32_t EngineSoundMixer::render(uint32_t count, float* out)
             break;
         bool ended = false;
         const uint32_t delivered = renderPass(n, dst, ended);
-        mixRestartFade(delivered, dst);
         written += delivered;
         if (ended)
             break;
@@ -122,43 +130,36 @@ uint32_t EngineSoundMixer::renderPass(uint32_t n, float* out, bool& ended)
 }
 
 // Renders the next kRestartFadeSamples of what plays now (any phase) and fades them out
-// with a raised cosine; render then plays them instead of going on.
+// with a raised cosine; render plays them instead of going on, and begins what follows
+// only after them.
 void EngineSoundMixer::fadeOutForRestart()
 {
     std::lock_guard<std::mutex> lock(renderMutex);
+    // A fade that has not ended yet is what plays now: it goes on, and the restart after it
+    // waits again.
+    if (restartFadePosition < kRestartFadeSamples)
+    {
+        restartHeld = true;
+        return;
+    }
     if (restartHeld || finished)
         return;
-    float* next = restartScratch.get();
+    float* fade = restartFade.get();
     uint32_t got = 0;
     bool ended = false;
     // As render does: a start phase that ends delivers nothing once, then the engine
     // follows; the end of the stop sound ends the fade early.
     while (got < kRestartFadeSamples && !ended)
-        got += renderPass(kRestartFadeSamples - got, next + got, ended);
-    std::fill(next + got, next + kRestartFadeSamples, 0.0f);
-
-    // What is left of an earlier fade is part of what plays now.
-    float* fade = restartFade.get();
-    const uint32_t left = kRestartFadeSamples - restartFadePosition;
-    std::copy(fade + restartFadePosition, fade + kRestartFadeSamples, fade);
-    std::fill(fade + left, fade + kRestartFadeSamples, 0.0f);
+        got += renderPass(kRestartFadeSamples - got, fade + got, ended);
+    std::fill(fade + got, fade + kRestartFadeSamples, 0.0f);
     constexpr double halfTurn = 3.14159265358979323846;
     for (uint32_t i = 0; i < kRestartFadeSamples; ++i)
     {
         const double x = static_cast<double>(i + 1) / static_cast<double>(kRestartFadeSamples);
-        fade[i] += next[i] * static_cast<float>(0.5 * (1.0 + std::cos(halfTurn * x)));
+        fade[i] *= static_cast<float>(0.5 * (1.0 + std::cos(halfTurn * x)));
     }
     restartFadePosition = 0;
     restartHeld = true;
-}
-
-void EngineSoundMixer::mixRestartFade(uint32_t n, float* out)
-{
-    const uint32_t m = std::min(n, kRestartFadeSamples - restartFadePosition);
-    const float* fade = restartFade.get() + restartFadePosition;
-    for (uint32_t i = 0; i < m; ++i)
-        out[i] += fade[i];
-    restartFadePosition += m;
 }
 
 uint32_t EngineSoundMixer::renderStartPhase(uint32_t n, float* out)
