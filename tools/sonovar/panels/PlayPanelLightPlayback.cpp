@@ -212,16 +212,30 @@ bool PlayPanelLight::hasEngineSound() const
     return mode == 2 && model.engineLoops != nullptr && !model.engineLoops->loops.empty();
 }
 
+std::string PlayPanelLight::nothingToPlayMessage() const
+{
+    std::string text = "PlayPanel: Nothing to play, no grains data.";
+    // A ramp recording without grains (a reopened project): the grains are made by
+    // the extraction, named as the window shows it.
+    const GranularSynthesisRuntimeSettings* ramp = rampType == 0 ? model.accSettings : model.decSettings;
+    if (mode == 1 && ramp != nullptr && !ramp->samples.empty() && ramp->grains.empty())
+        text += "\nExtract the grains first: Edit > Start Granular Synthesis (Ctrl+Shift+E), or the tool bar's "
+                "\"Start Granular Synthesis...\" button.";
+    return text;
+}
+
 void PlayPanelLight::togglePlay()
 {
     // Before the first Play the stream is not made yet: Space then starts as the
-    // button does, when there is something to play.
-    if (!engineStreamReady && !hasEngineSound())
+    // button does, when there is something to play; when there is nothing, it
+    // says so, whether a stream was made earlier or not.
+    const bool playing = engineStreamReady && engineVoice != nullptr && engineVoice->isPlaying();
+    if (!playing && !hasEngineSound())
     {
-        m_prompts.showMessage("PlayPanel: Nothing to play, no grains data.", "Warning", wxOK | wxICON_WARNING, this);
+        m_prompts.showMessage(wxString::FromUTF8(nothingToPlayMessage()), "Warning", wxOK | wxICON_WARNING, this);
         return;
     }
-    if (engineStreamReady && engineVoice != nullptr && engineVoice->isPlaying())
+    if (playing)
     {
         model.mixer->requestStop();
         playToggle->SetValue(false);
