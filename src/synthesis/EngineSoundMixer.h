@@ -29,7 +29,8 @@ class SteadyLoopSoundGenerator;
 //   render holds it for one block of at most 1024 samples at a time. The GUI side holds
 //   it only to swap pointers and copy a few values: configure builds its new generators
 //   and players (decoding, allocation) before taking it and deletes the old ones after
-//   releasing it.
+//   releasing it. The one longer hold is fadeOutForRestart, which renders 10 ms of the
+//   playing sound itself (no allocation), so that the GUI never waits for the output.
 // - The load-simulation processors are kept for the life of the mixer (the load panels
 //   point at them) and need no lock: setSettings prepares a new state on the GUI thread
 //   and the processor takes it over at its next block.
