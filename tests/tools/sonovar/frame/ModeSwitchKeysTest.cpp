@@ -9,6 +9,7 @@
 
 #include "sonovar/frame/CommandIds.h"
 #include "sonovar/panels/SettingsPanelLoop.h"
+#include "synthesis/GranularSynthesisSettings.h"
 
 #include <wx/aui/auibook.h>
 #include <wx/menu.h>
@@ -119,7 +120,14 @@ TEST_F(ModeSwitchKeysOnScreenTest, SpaceAfterAModeSwitchPlaysOrSaysHowToExtractT
               "\"Start Granular Synthesis...\" button.");
     EXPECT_FALSE(panel->playToggle->GetValue());
 
-    // Back in the steady-loop mode Space plays the loops.
+    // With grains (as an extraction leaves them) Space plays the ramp.
+    static_cast<GranularSynthesisRuntimeSettings&>(*frame->getAccSettings()) = constantRamp(kEngineValue, 0);
+    input.Char(WXK_SPACE);
+    ASSERT_TRUE(waitUntil([&] { return panel->playToggle->GetValue(); })) << "Space did not play the ramp";
+    EXPECT_TRUE(panel->engineVoice->isPlaying());
+    EXPECT_EQ(prompts.records().size(), 1u);
+
+    // Back in the steady-loop mode (playback stops with the switch) Space plays the loops.
     chooseMode(CommandId::ModeSteadyLoop);
     expectKeyboardOnShownPage(frame->getSteadySettingsNotebook());
     input.Char(WXK_SPACE);
