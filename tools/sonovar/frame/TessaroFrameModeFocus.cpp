@@ -15,17 +15,23 @@ bool takesTypedText(wxWindow* window)
 }
 
 // The first shown, enabled control under window, in the order of its children,
-// that takes the keyboard and types no text.
+// that takes the keyboard and types no text. A window with children of its own
+// (a sub-panel, a picker) is searched inside: focused itself, it would hand the
+// keyboard to its first child, which may be a text field.
 wxWindow* firstKeyControl(wxWindow* window)
 {
     for (wxWindow* child : window->GetChildren())
     {
-        if (child->IsTopLevel() || !child->IsShown() || !child->IsEnabled())
+        if (child->IsTopLevel() || !child->IsShown() || !child->IsEnabled() || takesTypedText(child))
             continue;
-        if (child->AcceptsFocus() && !takesTypedText(child))
+        if (!child->GetChildren().empty())
+        {
+            if (wxWindow* inner = firstKeyControl(child))
+                return inner;
+            continue;
+        }
+        if (child->AcceptsFocus())
             return child;
-        if (wxWindow* inner = firstKeyControl(child))
-            return inner;
     }
     return nullptr;
 }
