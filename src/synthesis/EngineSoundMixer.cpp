@@ -11,7 +11,8 @@
 #include <algorithm>
 
 EngineSoundMixer::EngineSoundMixer()
-    : engineBuffer(new float[kBlockSize]()), auxBuffer(new float[kBlockSize]()), switchBuffer(new float[kBlockSize]())
+    : engineBuffer(new float[kBlockSize]()), auxBuffer(new float[kBlockSize]()), switchBuffer(new float[kBlockSize]()),
+      restartFade(new float[kRestartFadeSamples]())
 {
 }
 
@@ -94,6 +95,8 @@ void EngineSoundMixer::startPlay()
     rpm = startRpm;
     phaseFlags.store(player != nullptr ? kStartPhaseFlag : 0, std::memory_order_release);
     finished = false;
+    // The new start follows a restart fade still running.
+    restartHeld = false;
     if (engine != nullptr)
         engine->restart();
     playedMainGenerator = useMainGenerator.load(std::memory_order_relaxed);
@@ -107,6 +110,7 @@ void EngineSoundMixer::requestStop()
     // The rewind touches the stop player's decoder, which the stream's start and stop also
     // open and close, so it runs under the lock like them.
     std::lock_guard<std::mutex> lock(renderMutex);
+    restartHeld = false;
     if ((phaseFlags.load(std::memory_order_acquire) & kStopPhaseFlag) != 0)
         return;
     if (stopPlayer == nullptr)

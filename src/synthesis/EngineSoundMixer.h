@@ -29,7 +29,8 @@ class SteadyLoopSoundGenerator;
 //   render holds it for one block of at most 1024 samples at a time. The GUI side holds
 //   it only to swap pointers and copy a few values: configure builds its new generators
 //   and players (decoding, allocation) before taking it and deletes the old ones after
-//   releasing it.
+//   releasing it. The one longer hold is fadeOutForRestart, which renders 10 ms of the
+//   playing sound itself (no allocation), so that the GUI never waits for the output.
 // - The load-simulation processors are kept for the life of the mixer (the load panels
 //   point at them) and need no lock: setSettings prepares a new state on the GUI thread
 //   and the processor takes it over at its next block.
@@ -48,6 +49,9 @@ public:
     // the outgoing generator fades out and the incoming one in over this many samples
     // (10 ms), equal-power: the two ramps' waveforms are unrelated.
     static constexpr uint32_t kGeneratorSwitchFadeSamples = 441;
+    // A restart while the engine sounds (a ramp chosen while playing): the sound that
+    // plays fades out over this many samples (10 ms) instead of stopping in one sample.
+    static constexpr uint32_t kRestartFadeSamples = 441;
     // Longest fade (ms) whose length in samples still fits a u32 at 44100 Hz.
     static constexpr uint32_t kMaxFadeMs = UINT32_MAX / 44100;
 
@@ -77,6 +81,12 @@ public:
     // Cuts the start or engine phase short and plays the stop sound; without a stop
     // sound playback ends at once.
     void requestStop();
+    // Before the configure and startPlay of a restart while playing: the sound as it plays
+    // now goes on for kRestartFadeSamples, fading out, then silence until startPlay (or
+    // requestStop, or a refused configure); what they begin is heard after the fade. The
+    // fade is rendered here, under the render lock, so the caller never waits for the
+    // output. Nothing when nothing plays.
+    void fadeOutForRestart();
     // Start crossfade of ms milliseconds, fitted to the active start sound.
     void setStartCrossfadeTime(uint32_t ms);
 
@@ -160,6 +170,8 @@ private:
     };
 
     // Steps of render; the render lock is held.
+    // One pass of the phases: at most n samples; ended when the stop sound ended in it.
+    uint32_t renderPass(uint32_t n, float* out, bool& ended);
     void renderEngine(uint32_t n, float* out, float* exhaustScratch);
     void fadeFromOutgoingGenerator(ISoundGenerator* outgoing, uint32_t n, float* out);
     uint32_t renderStartPhase(uint32_t n, float* out);
@@ -200,6 +212,12 @@ private:
     bool playedMainGenerator = true;
     uint32_t switchFadePosition = kGeneratorSwitchFadeSamples;
     std::unique_ptr<float[]> switchBuffer;
+
+    // The restart fade: the sound before a restart, faded out, played before anything else;
+    // after it silence while held (startPlay ends the hold).
+    std::unique_ptr<float[]> restartFade;
+    uint32_t restartFadePosition = kRestartFadeSamples;
+    bool restartHeld = false;
 
     // Whether the start crossfade was last fitted to the alternative start sound, so that
     // startPlay can fit it again when the sound that plays is the other one.

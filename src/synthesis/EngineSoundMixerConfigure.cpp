@@ -237,6 +237,9 @@ bool EngineSoundMixer::configure(int32_t newMode, const GranularSynthesisRuntime
         if (newExhaustProcessor != nullptr)
             exhaustLoadProcessor.swap(newExhaustProcessor);
 
+        // A refused restart plays on with what it has, rather than stay silent.
+        if (!ok)
+            restartHeld = false;
         if (ok)
         {
             stopCrossfadeSamples = stopFit.samples;

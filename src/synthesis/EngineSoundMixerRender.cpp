@@ -59,55 +59,107 @@ uint32_t EngineSoundMixer::render(uint32_t count, float* out)
     while (written < count)
     {
         std::lock_guard<std::mutex> lock(renderMutex);
-        if (finished)
-            break;
         const uint32_t n = std::min(count - written, kBlockSize);
         float* dst = out + written;
-        // Both flags in one read: a stop request is seen whole or not at all.
-        const uint16_t phases = phaseFlags.load(std::memory_order_acquire);
-        if ((phases & kStartPhaseFlag) != 0)
+        if (restartFadePosition < kRestartFadeSamples)
         {
-            rpm = startRpm;
-            const uint32_t delivered = renderStartPhase(n, dst);
-            // Clear only the start flag, so a stop requested meanwhile survives.
-            if (delivered == 0)
-                phaseFlags.fetch_and(static_cast<uint16_t>(~kStartPhaseFlag), std::memory_order_acq_rel);
-            written += delivered;
+            // The end of the sound before a restart; the new start waits for it.
+            const uint32_t m = std::min(n, kRestartFadeSamples - restartFadePosition);
+            const float* fade = restartFade.get() + restartFadePosition;
+            std::copy(fade, fade + m, dst);
+            restartFadePosition += m;
+            written += m;
+            continue;
         }
-        else if ((phases & kStopPhaseFlag) != 0)
+        if (restartHeld)
         {
-            StaticSoundPlayer* player = stopPlayer.get();
-            if (player == nullptr)
-            {
-                // The stop sound was dropped while it played.
-                endStopSound();
-                break;
-            }
-            // Never longer than the sound, so the crossfade always ends.
-            const uint32_t fade = std::min(stopCrossfadeSamples, playLength(*player));
-            if (player->getPosition() < fade)
-            {
-                written += renderStopCrossfade(fade, n, dst);
-            }
-            else
-            {
-                const uint32_t delivered = player->read(n, dst);
-                written += delivered;
-                if (delivered < n)
-                {
-                    endStopSound();
-                    break;
-                }
-            }
-        }
-        else
-        {
-            renderEngine(n, dst, auxBuffer.get());
-            slewTowardTargets(n);
+            // Faded out, and the restart has not come yet.
+            std::fill(dst, dst + n, 0.0f);
             written += n;
+            continue;
         }
+        if (finished)
+            break;
+        bool ended = false;
+        const uint32_t delivered = renderPass(n, dst, ended);
+        written += delivered;
+        if (ended)
+            break;
     }
     return written;
+}
+
+uint32_t EngineSoundMixer::renderPass(uint32_t n, float* out, bool& ended)
+{
+    // Both flags in one read: a stop request is seen whole or not at all.
+    const uint16_t phases = phaseFlags.load(std::memory_order_acquire);
+    if ((phases & kStartPhaseFlag) != 0)
+    {
+        rpm = startRpm;
+        const uint32_t delivered = renderStartPhase(n, out);
+        // Clear only the start flag, so a stop requested meanwhile survives.
+        if (delivered == 0)
+            phaseFlags.fetch_and(static_cast<uint16_t>(~kStartPhaseFlag), std::memory_order_acq_rel);
+        return delivered;
+    }
+    if ((phases & kStopPhaseFlag) != 0)
+    {
+        StaticSoundPlayer* player = stopPlayer.get();
+        if (player == nullptr)
+        {
+            // The stop sound was dropped while it played.
+            endStopSound();
+            ended = true;
+            return 0;
+        }
+        // Never longer than the sound, so the crossfade always ends.
+        const uint32_t fade = std::min(stopCrossfadeSamples, playLength(*player));
+        if (player->getPosition() < fade)
+            return renderStopCrossfade(fade, n, out);
+        const uint32_t delivered = player->read(n, out);
+        if (delivered < n)
+        {
+            endStopSound();
+            ended = true;
+        }
+        return delivered;
+    }
+    renderEngine(n, out, auxBuffer.get());
+    slewTowardTargets(n);
+    return n;
+}
+
+// Renders the next kRestartFadeSamples of what plays now (any phase) and fades them out
+// with a raised cosine; render plays them instead of going on, and begins what follows
+// only after them.
+void EngineSoundMixer::fadeOutForRestart()
+{
+    std::lock_guard<std::mutex> lock(renderMutex);
+    // A fade that has not ended yet is what plays now: it goes on, and the restart after it
+    // waits again.
+    if (restartFadePosition < kRestartFadeSamples)
+    {
+        restartHeld = true;
+        return;
+    }
+    if (restartHeld || finished)
+        return;
+    float* fade = restartFade.get();
+    uint32_t got = 0;
+    bool ended = false;
+    // As render does: a start phase that ends delivers nothing once, then the engine
+    // follows; the end of the stop sound ends the fade early.
+    while (got < kRestartFadeSamples && !ended)
+        got += renderPass(kRestartFadeSamples - got, fade + got, ended);
+    std::fill(fade + got, fade + kRestartFadeSamples, 0.0f);
+    constexpr double halfTurn = 3.14159265358979323846;
+    for (uint32_t i = 0; i < kRestartFadeSamples; ++i)
+    {
+        const double x = static_cast<double>(i + 1) / static_cast<double>(kRestartFadeSamples);
+        fade[i] *= static_cast<float>(0.5 * (1.0 + std::cos(halfTurn * x)));
+    }
+    restartFadePosition = 0;
+    restartHeld = true;
 }
 
 uint32_t EngineSoundMixer::renderStartPhase(uint32_t n, float* out)

@@ -167,6 +167,49 @@ TEST(EngineSoundClickTest, GranularLoadChangesNeverClick)
     expectNoClicks(out);
 }
 
+// A ramp chosen while playing restarts playback as the play panel does: the sound that
+// plays fades out, then the new start (a silent start sound, the engine fading in).
+TEST(EngineSoundClickTest, ARampChosenWhilePlayingNeverClicks)
+{
+    const Material& m = material();
+    const float rpm = 0.5f * (m.acc.rpmMin + m.acc.rpmMax);
+    const struct
+    {
+        const char* name;
+        float loadBefore;
+        bool decelerationAfter;
+    } cases[] = {
+        {"Acc to Dec", 0.0f, true},
+        {"Dec to Acc", -1.0f, false},
+        {"Acc again", 0.0f, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClickRig rig(1);
+        // The new start fades the engine in over 5 ms: a longer stretch this quiet would
+        // lower the local level the detector compares the ramp's own steps with.
+        rig.start.fadeMs = 5;
+        constexpr int kRestartBlock = 60;
+        const std::vector<float> out = rig.play(rpm, 3.0, [&](int block) {
+            if (block == 0)
+                rig.mixer.setTargetLoad(c.loadBefore);
+            if (block == kRestartBlock)
+            {
+                rig.mixer.fadeOutForRestart();
+                EXPECT_TRUE(rig.mixer.configure(1, &m.acc, &m.dec, &m.loops, &rig.start, &rig.alternative,
+                                                &rig.stop, &rig.engineLoad, &rig.exhaustLoad, &rig.exhaustLoops,
+                                                &rig.fadeMaxTimeMs));
+                rig.mixer.setUseMainGenerator(!c.decelerationAfter);
+                rig.mixer.setRpm(rpm);
+                rig.mixer.setTargetLoad(c.decelerationAfter ? -0.01f : 0.0f);
+                rig.mixer.startPlay();
+            }
+        });
+        expectNoClicks(out);
+    }
+}
+
 // Steady loops, whose neighbours are unrelated: the slider jumps bottom -> top -> bottom
 // (the mixer sweeps the whole range in 3 s each way), and a slow sweep up over 12 s.
 TEST(EngineSoundClickTest, SteadyLoopsNeverClickWhenTheRpmJumpsOrSweeps)

@@ -205,6 +205,68 @@ TEST(EngineSoundMixerTest, StopRequestCutsTheStartPhaseShort)
     expectSamples(expected, rig.renderBlocks(1));
 }
 
+// A restart while playing (a ramp chosen): the sound goes on for a few milliseconds,
+// fading out to nothing, then silence until startPlay begins the new start.
+TEST(EngineSoundMixerTest, ARestartWhilePlayingFadesTheSoundOutAndWaitsForTheStart)
+{
+    constexpr uint32_t kFade = EngineSoundMixer::kRestartFadeSamples;
+    static_assert(kFade >= 44 && kFade <= 441, "a few milliseconds");
+    Rig rig;
+    ASSERT_TRUE(rig.configure(2));
+    rig.mixer.startPlay();
+    rig.renderBlocks(3);  // past the start sound: the engine plays
+    rig.mixer.fadeOutForRestart();
+    rig.mixer.fadeOutForRestart();  // a second call before the restart changes nothing
+    ASSERT_TRUE(rig.configure(2));
+    const std::vector<float> fade = rig.renderBlocks(2);
+    EXPECT_NEAR(fade[0], kEngine, 1e-3f) << "the fade starts where the sound is";
+    for (uint32_t i = 1; i < kFade; ++i)
+        ASSERT_LE(fade[i], fade[i - 1]) << "the fade is not monotonic at " << i;
+    EXPECT_EQ(fade[kFade - 1], 0.0f) << "the fade ends in silence";
+    for (size_t i = kFade; i < fade.size(); ++i)
+        ASSERT_EQ(fade[i], 0.0f) << "heard before the restart at " << i;
+
+    rig.mixer.startPlay();
+    std::vector<float> expected;
+    appendConstant(expected, 100, asFloat(kStartValue));
+    expectSamples(expected, rig.renderBlocks(1));
+}
+
+TEST(EngineSoundMixerTest, ARestartFadeOnlyWhereSomethingPlaysAndNeverSilencesForGood)
+{
+    {
+        SCOPED_TRACE("finished");
+        Rig rig;
+        ASSERT_TRUE(rig.configure(2));
+        rig.mixer.fadeOutForRestart();
+        float buffer[64];
+        EXPECT_EQ(0u, rig.mixer.render(64, buffer)) << "nothing played, nothing to fade";
+    }
+    {
+        SCOPED_TRACE("refused configure");
+        Rig rig;
+        ASSERT_TRUE(rig.configure(2));
+        rig.mixer.startPlay();
+        rig.renderBlocks(3);
+        rig.mixer.fadeOutForRestart();
+        rig.stop = brokenOggSound();
+        EXPECT_FALSE(rig.configure(2));
+        const std::vector<float> after = rig.renderBlocks(2);
+        EXPECT_NEAR(after.back(), kEngine, 1e-6f) << "the sound plays on after a refused restart";
+    }
+    {
+        SCOPED_TRACE("stop requested instead");
+        Rig rig;
+        ASSERT_TRUE(rig.configure(2));
+        rig.mixer.startPlay();
+        rig.renderBlocks(3);
+        rig.mixer.fadeOutForRestart();
+        rig.mixer.requestStop();
+        EXPECT_TRUE(rig.renderUntilShort(1024, 20).size() < 20u * 1024u) << "the stop sound ends playback";
+        EXPECT_TRUE(rig.mixer.isFinished());
+    }
+}
+
 TEST(EngineSoundMixerTest, RenderSplitsLongRequestsIntoBlocks)
 {
     // One call over everything: the phases follow each other inside it.
@@ -725,6 +787,13 @@ TEST(EngineSoundMixerTest, RenderAllocatesNothingAfterConfigure)
                 rig.mixer.setRpm(1000.0f + 80.0f * static_cast<float>(block));
                 rig.mixer.setTargetLoad(block % 20 < 10 ? 1.0f : -1.0f);
                 delivered += rig.mixer.render(block % 3 == 0 ? 1024 : 700, buffer.data());
+                if (block == 30)
+                {
+                    // A restart while playing: the fade out, then the new start over its end.
+                    rig.mixer.fadeOutForRestart();
+                    delivered += rig.mixer.render(200, buffer.data());
+                    rig.mixer.startPlay();
+                }
             }
             rig.mixer.requestStop();
             for (int block = 0; block < 20; ++block)

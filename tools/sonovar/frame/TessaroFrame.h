@@ -121,6 +121,10 @@ public:
     // Fills the notebooks of mode (1 granular, 2 steady loop), writes the
     // status bar and loads the mode's saved layout.
     void updateModeView(int mode);
+    // After a mode switch the keyboard may be left on a page that is gone: it
+    // goes to a control of the page the mode shows, one that types no text, so
+    // that the frame's keys (Space) work at once.
+    void focusShownPage();
 
     // ---- The ramps in the views ----
     // A ramp in the wave and spectrum views with its grain feedback.

@@ -254,6 +254,7 @@ void TessaroFrame::onMode(wxCommandEvent& event)
         m_staleModePage = 0;
         showLoadedModePage(m_mode);
     }
+    focusShownPage();
 }
 
 void TessaroFrame::updateModeView(int mode)

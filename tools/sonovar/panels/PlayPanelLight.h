@@ -111,6 +111,9 @@ public:
     void togglePlay();
     // The mode's ramp has grains (granular) or there are engine loops (steady loop).
     bool hasEngineSound() const;
+    // What Space says when there is nothing to play; for a ramp whose grains are
+    // not extracted yet, how to extract them.
+    std::string nothingToPlayMessage() const;
     // Cuts playback (1 ms fade), empties the read-outs, ends the measurement.
     void stop();
     // stop, and returns only once no render call can reach the mixer, its

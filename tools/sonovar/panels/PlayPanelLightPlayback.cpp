@@ -36,6 +36,10 @@ bool PlayPanelLight::initPlay(int newMode, int newRampType, float rpmMin, float 
     setRpmRange(currentRpm, static_cast<uint32_t>(rpmMin), static_cast<uint32_t>(rpmMax), rampType == 0);
 
     EngineSoundMixer* mixer = model.mixer;
+    // A restart while the engine sounds (a ramp chosen while playing): what plays fades
+    // out instead of being cut in one sample.
+    if (mixer != nullptr && engineVoice != nullptr && engineVoice->isPlaying())
+        mixer->fadeOutForRestart();
     if (mixer == nullptr ||
         !mixer->configure(mode, model.accSettings, model.decSettings, model.engineLoops, model.startSound,
                           model.startAlternativeSound, model.stopSound, model.engineLoad, model.exhaustLoad,
@@ -208,16 +212,30 @@ bool PlayPanelLight::hasEngineSound() const
     return mode == 2 && model.engineLoops != nullptr && !model.engineLoops->loops.empty();
 }
 
+std::string PlayPanelLight::nothingToPlayMessage() const
+{
+    std::string text = "PlayPanel: Nothing to play, no grains data.";
+    // A ramp recording without grains (a reopened project): the grains are made by
+    // the extraction, named as the window shows it.
+    const GranularSynthesisRuntimeSettings* ramp = rampType == 0 ? model.accSettings : model.decSettings;
+    if (mode == 1 && ramp != nullptr && !ramp->samples.empty() && ramp->grains.empty())
+        text += "\nExtract the grains first: Edit > Start Granular Synthesis (Ctrl+Shift+E), or the tool bar's "
+                "\"Start Granular Synthesis...\" button.";
+    return text;
+}
+
 void PlayPanelLight::togglePlay()
 {
     // Before the first Play the stream is not made yet: Space then starts as the
-    // button does, when there is something to play.
-    if (!engineStreamReady && !hasEngineSound())
+    // button does, when there is something to play; when there is nothing, it
+    // says so, whether a stream was made earlier or not.
+    const bool playing = engineStreamReady && engineVoice != nullptr && engineVoice->isPlaying();
+    if (!playing && !hasEngineSound())
     {
-        m_prompts.showMessage("PlayPanel: Nothing to play, no grains data.", "Warning", wxOK | wxICON_WARNING, this);
+        m_prompts.showMessage(wxString::FromUTF8(nothingToPlayMessage()), "Warning", wxOK | wxICON_WARNING, this);
         return;
     }
-    if (engineStreamReady && engineVoice != nullptr && engineVoice->isPlaying())
+    if (playing)
     {
         model.mixer->requestStop();
         playToggle->SetValue(false);

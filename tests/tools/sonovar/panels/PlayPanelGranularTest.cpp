@@ -9,6 +9,7 @@
 #include "sonovar/panels/SettingsPanelGranular.h"
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
+#include "support/ClickDetector.h"
 #include "synthesis/GranularSynthesisSettings.h"
 #include "synthesis/SonovarToolStreamSource.h"
 #include "synthesis/SteadyLoopSettings.h"
@@ -120,6 +121,32 @@ TEST_F(PlayPanelGranularTest, TheOggExhaustStaysAudibleAcrossARampSwitch)
     stepSeconds(0.3);
     EXPECT_GT(rippleOf(output->lastLeft(0.1)), 0.05) << "after the switch";
     EXPECT_TRUE(panel->engineVoice->isPlaying()) << "the stream was not restarted";
+}
+
+// Acc or Dec clicked while playing restarts playback: the sound that plays fades out
+// before the new start instead of stopping in one sample. Start and stop sounds are
+// silent with a 50 ms fade, so the new start fades the engine in from silence.
+TEST_F(PlayPanelGranularTest, ChoosingTheRampWhilePlayingNeverClicks)
+{
+    setStartSound(constantSound(0, 0, 50));
+    setStopSound(constantSound(0, 0, 50));
+    pressToggle(panel->playToggle, true);
+    stepSeconds(0.3);
+    for (wxRadioButton* radio : {panel->decRadio, panel->accRadio, panel->accRadio})
+    {
+        SCOPED_TRACE(radio->GetLabel().utf8_string());
+        output->clearRendered();
+        step(4);
+        const size_t before = output->left().size();
+        chooseRadio(radio);
+        EXPECT_TRUE(frame->getMixer()->isStartPhase()) << "the ramp's choice restarts playback";
+        stepSeconds(0.3);
+        const ClickReport report = detectClicks(output->left());
+        EXPECT_LT(report.maxRatio, 6.0) << "a step of " << report.maxRatio << " x the local level at sample "
+                                        << report.maxIndex << ", the choice at " << before;
+        EXPECT_TRUE(panel->engineVoice->isPlaying());
+        EXPECT_GT(peakOf(output->lastLeft(0.05)), 0.1) << "the new start is heard";
+    }
 }
 
 TEST_F(PlayPanelGranularTest, ARestartOfTheDecelerationRampBeginsAtItsMaximum)

@@ -144,6 +144,24 @@ TEST_F(PlayPanelPlaybackTest, SpaceWithNothingToPlaySaysSo)
     EXPECT_FALSE(panel->playToggle->GetValue());
 }
 
+TEST_F(PlayPanelPlaybackTest, SpaceWithNothingToPlaySaysSoAfterAnEarlierPlaybackToo)
+{
+    // The stream of the earlier playback is still there; the loops are not.
+    openWithSineLoop();
+    pressToggle(panel->playToggle, true);
+    stepSeconds(0.1);
+    sendCommand(CommandId::PlayStop);
+    ASSERT_TRUE(stepUntilVoiceStopped());
+    ASSERT_TRUE(panel->engineStreamReady);
+    frame->getEngineLoops()->loops.clear();
+
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::PlayStop);
+    ASSERT_EQ(prompts.records().size(), 1u) << "Space said nothing";
+    EXPECT_EQ(prompts.records()[0].text, "PlayPanel: Nothing to play, no grains data.");
+    EXPECT_FALSE(panel->playToggle->GetValue());
+}
+
 TEST_F(PlayPanelPlaybackTest, SpaceStopsAndStartsAgain)
 {
     openWithSineLoop();
