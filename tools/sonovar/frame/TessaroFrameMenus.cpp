@@ -2,6 +2,7 @@
 
 #include "sonovar/frame/CommandIds.h"
 #include "sonovar/frame/FrameAccelerators.h"
+#include "sonovar/frame/TypedTextWindow.h"
 #include "sonovar/views/HarmonicLabels.h"
 
 #include <wx/artprov.h>
@@ -9,8 +10,6 @@
 #include <wx/filehistory.h>
 #include <wx/fileconf.h>
 #include <wx/menu.h>
-#include <wx/spinctrl.h>
-#include <wx/textentry.h>
 
 #include "sonovar/frame/ClearLogIcon.xpm"
 
@@ -33,12 +32,6 @@ wxMenu* createHarmonicMenu(int firstId, wxItemKind kind)
     for (size_t i = 0; i < labels.size(); ++i)
         menu->Append(firstId + static_cast<int>(i), wxString::FromUTF8(labels[i]), wxEmptyString, kind);
     return menu;
-}
-
-// Where the keyboard types text, the frame's own keys keep their usual work.
-bool isTextEntry(wxWindow* window)
-{
-    return dynamic_cast<wxTextEntry*>(window) != nullptr || dynamic_cast<wxSpinCtrlBase*>(window) != nullptr;
 }
 }
 
@@ -153,7 +146,7 @@ void TessaroFrame::onCharHook(wxKeyEvent& event)
 {
     const int id = findFrameAccelerator(event.GetModifiers(), event.GetKeyCode());
     wxWindow* typedIn = wxDynamicCast(event.GetEventObject(), wxWindow);
-    if (id == 0 || (typedIn != nullptr && wxGetTopLevelParent(typedIn) != this) || isTextEntry(FindFocus()))
+    if (id == 0 || (typedIn != nullptr && wxGetTopLevelParent(typedIn) != this) || takesTypedText(FindFocus()))
     {
         event.Skip();
         return;

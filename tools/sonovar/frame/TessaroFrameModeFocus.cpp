@@ -1,19 +1,13 @@
 #include "sonovar/frame/TessaroFrame.h"
 
+#include "sonovar/frame/TypedTextWindow.h"
+
 #include <wx/aui/auibook.h>
-#include <wx/spinctrl.h>
-#include <wx/textentry.h>
 
 // The keyboard after a mode switch.
 
 namespace
 {
-// A control that takes typed text keeps Space for itself.
-bool takesTypedText(wxWindow* window)
-{
-    return dynamic_cast<wxTextEntry*>(window) != nullptr || dynamic_cast<wxSpinCtrlBase*>(window) != nullptr;
-}
-
 // The first shown, enabled control under window, in the order of its children,
 // that takes the keyboard and types no text. A window with children of its own
 // (a sub-panel, a picker) is searched inside: focused itself, it would hand the
