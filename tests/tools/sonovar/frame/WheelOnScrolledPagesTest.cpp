@@ -6,14 +6,17 @@
 #include "ProjectFixtures.h"
 #include "SyntheticInput.h"
 
+#include "sonovar/frame/CommandIds.h"
 #include "sonovar/frame/TessaroFrame.h"
 #include "sonovar/panels/LoadSimulationPanel.h"
+#include "sonovar/panels/SettingsPanelGranular.h"
 #include "synthesis/LoadSimulationSettings.h"
 
 #include <wx/aui/auibook.h>
 #include <wx/choice.h>
 #include <wx/scrolwin.h>
 #include <wx/slider.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
 namespace
@@ -67,7 +70,8 @@ protected:
     // page's top left corner.
     void scrollTo(wxWindow* control)
     {
-        const wxPoint at = scroll->CalcUnscrolledPosition(control->GetPosition() + panel->GetPosition());
+        const wxPoint at =
+            scroll->CalcUnscrolledPosition(scroll->ScreenToClient(control->GetScreenPosition()));
         int stepX = 0, stepY = 0;
         scroll->GetScrollPixelsPerUnit(&stepX, &stepY);
         scroll->Scroll(std::max(0, at.x / stepX - 1), std::max(0, at.y / stepY - 3));
@@ -154,4 +158,28 @@ TEST_F(WheelOnScrolledPagesTest, AFocusedControlStillTakesTheWheel)
         EXPECT_EQ(pageTop(), top) << "the page scrolled under a focused control";
     }
     EXPECT_TRUE(frame->hasUnsavedChanges());
+}
+
+TEST_F(WheelOnScrolledPagesTest, NotchesOverASpinControlScrollTheGranularPage)
+{
+    wxCommandEvent granular(wxEVT_MENU, CommandId::ModeGranular);
+    frame->ProcessWindowEvent(granular);
+    runUntilIdle();
+    SettingsPanelGranular* page = frame->getGranularPanel();
+    wxAuiNotebook* notebook = frame->getGranularNotebook();
+    notebook->SetSelection(static_cast<size_t>(notebook->GetPageIndex(page)));
+    ASSERT_TRUE(waitUntil([&] { return page->IsShownOnScreen(); }));
+    runUntilIdle();
+    ASSERT_GT(page->GetVirtualSize().y, page->GetClientSize().y) << "the page does not scroll";
+    scroll = page;
+    wxSpinCtrl* grains = page->getWindowGrainsControl(SettingsPanelGranular::kAcc);
+    const int grainsValue = grains->GetValue();
+    page->Scroll(0, 0);
+    runUntilIdle();
+    ASSERT_TRUE(page->GetClientRect().Contains(
+        wxRect(page->ScreenToClient(grains->GetScreenPosition()), grains->GetSize())));
+    for (bool down : {true, true, false})
+        EXPECT_TRUE(notchScrollsPage(grains, down)) << "the page did not scroll over Window Grains";
+    runUntilIdle();
+    EXPECT_EQ(grains->GetValue(), grainsValue) << "Window Grains took the wheel";
 }
