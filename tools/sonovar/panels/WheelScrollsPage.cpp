@@ -43,12 +43,6 @@ void onWheelOverValueControl(wxMouseEvent& event)
 }
 }
 
-void letWheelScrollPage(wxWindow* control)
-{
-    control->Unbind(wxEVT_MOUSEWHEEL, &onWheelOverValueControl);
-    control->Bind(wxEVT_MOUSEWHEEL, &onWheelOverValueControl);
-}
-
 void letWheelScrollPages(wxWindow* root)
 {
     for (wxWindow* child : root->GetChildren())
@@ -56,7 +50,10 @@ void letWheelScrollPages(wxWindow* root)
         if (child->IsTopLevel())
             continue;
         if (takesWheelAsEdit(child))
-            letWheelScrollPage(child);
+        {
+            child->Unbind(wxEVT_MOUSEWHEEL, &onWheelOverValueControl);
+            child->Bind(wxEVT_MOUSEWHEEL, &onWheelOverValueControl);
+        }
         letWheelScrollPages(child);
     }
 }

@@ -9,7 +9,6 @@ class wxWindow;
 // into it); otherwise the notches go to its nearest scrolled ancestor. Outside
 // any scrolled window the control keeps the wheel.
 
-// Guards one control; guarding it again changes nothing.
-void letWheelScrollPage(wxWindow* control);
-// Guards every slider, spin control, choice and combo box under root.
+// Guards every slider, spin control, choice and combo box under root; guarding
+// a control again changes nothing.
 void letWheelScrollPages(wxWindow* root);
