@@ -74,8 +74,10 @@ wxSize pageNeed(wxWindow* page)
 // docks' sashes, the central pane's gripper and borders, and the splitter's
 // top view with its sash (about 45 and 37 pixels under GTK).
 constexpr int kCentralFrame = 90;
-// The border of the play panel's rows.
+// The border of the play panel's rows, and the slack its pane gets beyond the
+// sliders when it is widened for them.
 constexpr int kPlayRowBorder = 5;
+constexpr int kPlaySlack = 30;
 
 // The height the docked tool bar takes from the top of the client area.
 int layoutToolBarHeight(wxAuiManager& manager)
@@ -206,9 +208,13 @@ bool TessaroFrame::applyPaneSizes(int mode)
         const int tabHeight = m_steadySettingsNotebook->GetTabCtrlHeight();
         const int chartRoom = client.y - layoutToolBarHeight(m_auiManager) - kCentralFrame - kLoopChartMinHeight;
         sizes.d = std::max(sizes.d, std::min(std::max(sourceNeed.y + tabHeight, playNeed.y), chartRoom));
-        // A play panel lower than it needs keeps its vertical scroll bar beside the sliders.
-        const int playScrollBar = playNeed.y > sizes.d ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_playPanel) : 0;
-        sizes.b = std::max(sizes.b, std::min(playSlidersWidth(m_playPanel) + playScrollBar, client.x / 3));
+        // A pane widened for the sliders also keeps room for a vertical scroll
+        // bar (its rows wrap taller as it narrows) and some slack: at a width
+        // where the rows only just fit, GTK keeps redrawing the idle panel.
+        const int sliders = playSlidersWidth(m_playPanel);
+        if (sizes.b < sliders)
+            sizes.b = std::min(sliders + kPlaySlack + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_playPanel),
+                               std::max(sizes.b, client.x / 3));
         const int rowWidth = client.x - sizes.c - sizes.b - 2 * kPaneFrame;
         sizes.a = std::max(sizes.a, std::min(sourceNeed.x, rowWidth));
     }
