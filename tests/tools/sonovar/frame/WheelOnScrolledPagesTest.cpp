@@ -1,6 +1,7 @@
-// The mouse wheel over the Load Engine page, turned through the X server as a
-// designer's wheel: it scrolls the page over sliders and choices alike and
-// edits a control only once the designer has given it the keyboard.
+// The mouse wheel over the scrolled pages (Load Engine, the granular Sources
+// Engine page), turned through the X server as a designer's wheel: it scrolls
+// the page over sliders, choices and spin controls alike and edits a control
+// only once the designer has given it the keyboard.
 
 #include "GuiTest.h"
 #include "ProjectFixtures.h"
