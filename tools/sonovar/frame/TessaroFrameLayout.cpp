@@ -24,6 +24,7 @@
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
+#include <wx/slider.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -32,10 +33,13 @@ namespace
 {
 constexpr long kNotebookStyle =
     wxAUI_NB_TOP | wxAUI_NB_TAB_SPLIT | wxAUI_NB_TAB_MOVE | wxAUI_NB_SCROLL_BUTTONS | wxBORDER_NONE;
-// The central views keep at least this much of the client area: height in
-// steady-loop mode, width in granular mode (where the spectrum is the work).
-constexpr int kCentralMin = 200;
+// The views keep at least this width in granular mode, where the spectrum is
+// the work.
 constexpr int kViewsWidth = 800;
+// In steady-loop mode the spectrum view shows the loop chart: its RPM axis
+// above the row of gain 1 at 100 pixels, gain 0 on the bottom row. Twice that
+// gives the crossfade curves a range as tall as the axis, with their labels.
+constexpr int kLoopChartMinHeight = 200;
 // A pane's caption, sash and border around its window.
 constexpr int kPaneFrame = 8;
 
@@ -64,6 +68,38 @@ wxSize pageNeed(wxWindow* page)
     const wxSize content = page->GetSizer() != nullptr ? page->GetSizer()->GetMinSize() : page->GetBestSize();
     return wxSize(content.x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, page) + kPaneFrame,
                   content.y + wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, page) + kPaneFrame);
+}
+
+// What the centre of the dock takes around the loop chart, in height: the
+// docks' sashes, the central pane's gripper and borders, and the splitter's
+// top view with its sash (about 45 and 37 pixels under GTK).
+constexpr int kCentralFrame = 90;
+// The border of the play panel's rows, and the slack its pane gets beyond the
+// sliders when it is widened for them.
+constexpr int kPlayRowBorder = 5;
+constexpr int kPlaySlack = 30;
+
+// The height the docked tool bar takes from the top of the client area.
+int layoutToolBarHeight(wxAuiManager& manager)
+{
+    const wxAuiPaneInfo& toolBar = manager.GetPane("toolbar");
+    if (!toolBar.IsOk() || !toolBar.IsShown() || toolBar.IsFloating() || toolBar.window == nullptr)
+        return 0;
+    return toolBar.window->GetBestSize().y;
+}
+
+// The width of the play panel's pane that shows its RPM and Load Factor
+// sliders whole with their value labels: each slider on a row of its own (the
+// rows wrap in a narrow pane) between the rows' borders.
+int playSlidersWidth(PlayPanelLight* play)
+{
+    int width = 0;
+    for (wxSlider* slider : {play->rpmSlider, play->loadFactorSlider})
+    {
+        if (slider != nullptr)
+            width = std::max(width, std::max(slider->GetSize().x, slider->GetMinSize().x));
+    }
+    return width + 2 * kPlayRowBorder + kPaneFrame;
 }
 
 // The notebook's selected page, or its first.
@@ -162,15 +198,25 @@ bool TessaroFrame::applyPaneSizes(int mode)
     }
     else
     {
-        // The notebook on the right with every tab; below the views the source
-        // page beside the play panel, both as tall as they need.
+        // The notebook on the right with every tab; below the views the play
+        // panel as wide as its sliders and the source page beside it, both as
+        // tall as they need where the loop chart above keeps its height (the
+        // pages scroll on a smaller screen).
         const int right = std::max(tabRowWidth(m_steadyRightNotebook), pageNeed(shownPage(m_steadyRightNotebook)).x);
         sizes.c = std::max(sizes.c, std::min(right, client.x / 3));
         const wxSize sourceNeed = pageNeed(shownPage(m_steadySettingsNotebook));
+        const int tabHeight = m_steadySettingsNotebook->GetTabCtrlHeight();
+        const int chartRoom = client.y - layoutToolBarHeight(m_auiManager) - kCentralFrame - kLoopChartMinHeight;
+        sizes.d = std::max(sizes.d, std::min(std::max(sourceNeed.y + tabHeight, playNeed.y), chartRoom));
+        // A pane widened for the sliders also keeps room for a vertical scroll
+        // bar (its rows wrap taller as it narrows) and some slack: at a width
+        // where the rows only just fit, GTK keeps redrawing the idle panel.
+        const int sliders = playSlidersWidth(m_playPanel);
+        if (sizes.b < sliders)
+            sizes.b = std::min(sliders + kPlaySlack + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, m_playPanel),
+                               std::max(sizes.b, client.x / 3));
         const int rowWidth = client.x - sizes.c - sizes.b - 2 * kPaneFrame;
         sizes.a = std::max(sizes.a, std::min(sourceNeed.x, rowWidth));
-        const int tabHeight = m_steadySettingsNotebook->GetTabCtrlHeight();
-        sizes.d = std::max(sizes.d, std::min(std::max(sourceNeed.y + tabHeight, playNeed.y), client.y - kCentralMin));
     }
     bool changed = false;
     auto setMinSize = [&](const char* pane, int width, int height) {

@@ -8,6 +8,7 @@
 #include "sonovar/panels/SettingsPanelGranular.h"
 #include "sonovar/panels/SettingsPanelLoop.h"
 #include "sonovar/panels/StartStopPanel.h"
+#include "sonovar/panels/WheelScrollsPage.h"
 #include "sonovar/views/BottomPanel.h"
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
@@ -21,6 +22,8 @@
 
 #include <wx/panel.h>
 #include <wx/scrolwin.h>
+
+#include <initializer_list>
 
 // The views and editor panels under their window names; each notebook page
 // starts hidden until the layout puts it in a notebook.
@@ -59,6 +62,14 @@ void TessaroFrame::createPanels()
                 m_granularPanel->getFadeSamplesControl(rampType);
             spectrumView->m_windowGrainsControls[rampType] = m_granularPanel->getWindowGrainsControl(rampType);
         }
+    }
+    // Scrolling a page with the wheel leaves its values alone.
+    for (wxWindow* page : std::initializer_list<wxWindow*>{m_granularPanel, m_loopPanel, m_exhaustPanel,
+                                                           m_startStopPanel, m_engineLoadScroll, m_exhaustLoadScroll,
+                                                           m_preprocessingPanel})
+    {
+        if (page != nullptr)
+            letWheelScrollPages(page);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "sonovar/frame/TessaroFrame.h"
 #include "sonovar/panels/logic/LoopFileImport.h"
+#include "sonovar/panels/logic/RecordingFileTip.h"
 #include "synthesis/EngineSoundMixer.h"
 
 #include <wx/filedlg.h>
@@ -10,8 +11,7 @@
 #include <algorithm>
 #include <vector>
 
-const char* const kLoopFormatTooltip =
-    "Sound file format supported: WAV 16bit mono, OGG mono @44.1kHz, maximum duration of 10s.";
+const char* const kLoopFormatTooltip = kRecordingFileTooltip;
 
 wxString loopFileWildcard()
 {

@@ -7,6 +7,7 @@
 #include "sonovar/panels/PlaybackValues.h"
 #include "sonovar/panels/StaticSoundValues.h"
 #include "sonovar/panels/WrappedRows.h"
+#include "sonovar/panels/logic/RecordingFileTip.h"
 #include "sonovar/prompts/IUserPrompts.h"
 #include "synthesis/RecordingLoader.h"
 #include "synthesis/StaticSoundSettings.h"
@@ -37,8 +38,6 @@ constexpr int kStartFadeId = 12502;
 constexpr int kStartRpmId = 12503;
 constexpr int kStartAlternativeFadeId = 12505;
 constexpr int kStartAlternativeRpmId = 12506;
-
-const char* const kFileTip = "Sound file format supported: WAV 16bit mono, OGG mono @44.1kHz, maximum duration of 10s.";
 
 wxString decimal(long value)
 {
@@ -110,7 +109,7 @@ void StartStopPanel::createSection(Section& section, const wxString& title, int 
                                                wxFileSelectorDefaultWildcardStr, wxFileSelectorDefaultWildcardStr);
     section.filePicker = new wxFilePickerCtrl(this, pickerId, wxEmptyString, "Audio File", wildcard,
                                               wxDefaultPosition, wxSize(300, -1), wxFLP_DEFAULT_STYLE);
-    section.filePicker->SetToolTip(kFileTip);
+    section.filePicker->SetToolTip(kRecordingFileTooltip);
     section.filePicker->SetMinSize(wxSize(kMinFileWidth, -1));
     m_sizer->Add(section.filePicker, 0, wxEXPAND | wxALL, kBorder);
     section.infoText = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(300, -1),

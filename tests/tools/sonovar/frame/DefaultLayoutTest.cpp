@@ -6,10 +6,13 @@
 // complaints about sizes (start, first show, mode switches).
 
 #include "GuiTest.h"
+#include "ProjectFixtures.h"
 
 #include "sonovar/frame/CommandIds.h"
 #include "sonovar/frame/TessaroFrame.h"
 #include "sonovar/panels/PlayPanelLight.h"
+#include "sonovar/views/CentralPanel.h"
+#include "sonovar/views/FrequencyPanel.h"
 
 #include <wx/anybutton.h>
 #include <wx/aui/auibook.h>
@@ -155,6 +158,32 @@ private:
     bool m_scrollingAllowed;
 };
 
+// Where part of window lies outside what its parent shows: empty when it shows
+// whole.
+std::string cutByParent(wxWindow* window)
+{
+    wxWindow* parent = window->GetParent();
+    const wxRect shown(parent->ClientToScreen(wxPoint(0, 0)), parent->GetClientSize());
+    if (shown.Contains(window->GetScreenRect()))
+        return std::string();
+    return describe(window) + ": " + rectText(window->GetScreenRect()) + " cut by " + describe(parent) + " showing " +
+           rectText(shown);
+}
+
+// A steady-loop project with two overlapping loops, so the chart draws a crossfade.
+std::string writeTwoLoopProject(const std::string& folder)
+{
+    ProjectData project;
+    project.fadeMaxTimeMs = 100;
+    EXPECT_TRUE(project.engineLoops.addLoopData(writeSineLoopWav(folder + "/low.wav", 100.0), 800.0f, 2500.0f,
+                                                1200.0f, 1.0f, 0.0f));
+    EXPECT_TRUE(project.engineLoops.addLoopData(writeSineLoopWav(folder + "/high.wav", 200.0), 2000.0f, 5000.0f,
+                                                3000.0f, 1.0f, 0.0f));
+    const std::string path = folder + "/twoLoops.kvtp";
+    EXPECT_TRUE(writeKVTP(path, project));
+    return path;
+}
+
 class DefaultLayoutOnScreenTest : public GuiTest
 {
 protected:
@@ -179,6 +208,18 @@ protected:
         CutFinder finder(scrollingAllowed);
         finder.check(frame);
         return finder.problems;
+    }
+
+    // The play panel's RPM and Load Factor sliders show whole without
+    // scrolling, their value labels with them.
+    void expectPlaySlidersWhole(TessaroFrame* frame, const std::string& mode)
+    {
+        PlayPanelLight* play = frame->getPlayPanel();
+        for (wxSlider* slider : {play->rpmSlider, play->loadFactorSlider})
+        {
+            const std::string cut = cutByParent(slider);
+            EXPECT_EQ(cut, "") << mode << " at " << m_screen;
+        }
     }
 
     void expectNothingCut(TessaroFrame* frame, const std::string& mode)
@@ -206,11 +247,29 @@ TEST_F(DefaultLayoutOnScreenTest, TheDefaultPagesOfBothModesShowWhole)
 
     fprintf(stderr, "[ layout ] shown\n");
     expectNothingCut(frame, "steady-loop");
+    expectPlaySlidersWhole(frame, "steady-loop");
+
+    // The loop chart: the RPM axis above the row of gain 1 (100 pixels down),
+    // the crossfade curves from there down to gain 0 on the bottom row; shown
+    // whole in the central pane with a range of gain at least as tall as the axis.
+    ASSERT_TRUE(frame->loadProject(writeTwoLoopProject(folders->path())));
+    frame->getPlayPanel()->loadFactorSlider->SetValue(100);
+    runUntilIdle();
+    FrequencyPanel* chart = frame->getCentralPanel()->m_spectrumView;
+    ASSERT_EQ(chart->m_drawState, FrequencyPanel::DRAW_LOOP_CHART);
+    EXPECT_GE(chart->GetClientSize().y, 200) << "the loop chart's curves are squeezed at " << m_screen;
+    const wxRect central = frame->getCentralPanel()->GetScreenRect();
+    EXPECT_TRUE(central.Contains(chart->GetScreenRect()))
+        << "the loop chart " << rectText(chart->GetScreenRect()) << " lies outside the central pane "
+        << rectText(central) << " at " << m_screen;
+    expectPlaySlidersWhole(frame, "steady-loop with loops");
+    screenshot(frame, "loop-chart-" + m_screen);
     wxCommandEvent granular(wxEVT_MENU, CommandId::ModeGranular);
     frame->ProcessWindowEvent(granular);
     runUntilIdle();
     fprintf(stderr, "[ layout ] granular\n");
     expectNothingCut(frame, "granular");
+    expectPlaySlidersWhole(frame, "granular");
     wxCommandEvent steady(wxEVT_MENU, CommandId::ModeSteadyLoop);
     frame->ProcessWindowEvent(steady);
     runUntilIdle();

@@ -93,7 +93,8 @@ TEST_F(SettingsExhaustPanelTest, RowsHaveIdsOfTheirOwnBesideTheFramesCommands)
         EXPECT_EQ(row.volumeSlider->GetMax(), 15);
         EXPECT_EQ(row.volumeSlider->GetValue(), 0);
         EXPECT_EQ(row.filePicker->GetPickerCtrl()->GetToolTipText(),
-                  "Sound file format supported: WAV 16bit mono, OGG mono @44.1kHz, maximum duration of 10s.");
+                  "Sound file format supported: WAV 16bit mono, OGG mono @44.1kHz, maximum duration of 11.89 s "
+                  "(524287 samples).");
     }
     EXPECT_FALSE(panel->getAddFilesButton()->GetId() >= 6000 && panel->getAddFilesButton()->GetId() <= 6107);
     EXPECT_EQ(panel->getAddFilesButton()->GetLabel(), "Add Multiple Audio Files");

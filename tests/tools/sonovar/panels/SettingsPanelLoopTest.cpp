@@ -134,6 +134,9 @@ TEST_F(SettingsPanelLoopTest, SixRowsInTheRowTableWithTheirIdsAndLabels)
         EXPECT_EQ(row.soloRadio->GetLabel(), "Solo");
         EXPECT_FALSE(row.soloRadio->GetValue());
         EXPECT_EQ(row.filePicker->GetParent(), panel);
+        EXPECT_EQ(row.filePicker->GetPickerCtrl()->GetToolTipText(),
+                  "Sound file format supported: WAV 16bit mono, OGG mono @44.1kHz, maximum duration of 11.89 s "
+                  "(524287 samples).");
         EXPECT_EQ(panel->getPlayButton(r)->GetLabel(), "Play");
         EXPECT_FALSE(panel->getPlayButton(r)->GetValue());
     }

@@ -84,7 +84,8 @@ TEST_F(StartStopPanelTest, ANewPageShowsItsDefaults)
         EXPECT_EQ(sec.filePicker->GetId(), s.pickerId);
         EXPECT_EQ(sec.filePicker->GetPath(), "");
         EXPECT_EQ(sec.filePicker->GetPickerCtrl()->GetToolTipText(),
-                  "Sound file format supported: WAV 16bit mono, OGG mono @44.1kHz, maximum duration of 10s.");
+                  "Sound file format supported: WAV 16bit mono, OGG mono @44.1kHz, maximum duration of 11.89 s "
+                  "(524287 samples).");
         EXPECT_EQ(sec.fadeText->GetId(), s.fadeId);
         EXPECT_EQ(sec.fadeText->GetValue(), s.fade);
         if (s.rpmId != 0)

@@ -1,0 +1,14 @@
+#pragma once
+
+class wxWindow;
+
+// Inside a scrolled page the mouse wheel scrolls the page: a slider, spin
+// control or choice that the pointer passes over while the designer scrolls
+// would otherwise take the remaining notches as edits. Such a control takes the
+// wheel only while it holds the keyboard focus (the designer clicked or tabbed
+// into it); otherwise the notches go to its nearest scrolled ancestor. Outside
+// any scrolled window the control keeps the wheel.
+
+// Guards every slider, spin control, choice and combo box under root; guarding
+// a control again changes nothing.
+void letWheelScrollPages(wxWindow* root);
