@@ -225,6 +225,10 @@ TEST_F(ProjectCommandsTest, AProjectLoadedInPartKeepsWhatDidNotLoadAndExportsNot
                   folders->file("car_exhaust.wav") + ": file not found\nSee Log for details.");
     EXPECT_FALSE(frame->isAutoSaveHeld()) << "nothing is lost by an auto-save";
     EXPECT_FALSE(frame->hasUnsavedChanges()) << "what did not load is no change";
+    // The pages of the other mode, filled from the model, replace nothing.
+    sendCommand(CommandId::ModeGranular);
+    sendCommand(CommandId::ModeSteadyLoop);
+    EXPECT_FALSE(frame->hasUnsavedChanges()) << "a mode switch changed what a save writes";
 
     // One value changed: the file changes in that value only, by the auto-save and by Save.
     const std::string fadeBefore = "fadeMaxTimeMs=\"100\"";
@@ -257,6 +261,26 @@ TEST_F(ProjectCommandsTest, AProjectLoadedInPartKeepsWhatDidNotLoadAndExportsNot
     bool complete = false;
     EXPECT_EQ(reload(project, &complete)->exhaustLoops.loops.size(), 1u);
     EXPECT_TRUE(complete);
+}
+
+// Opened in granular mode without its engine loop, then shown in steady-loop
+// mode: the empty loop page replaces nothing, and a save keeps the loop.
+TEST_F(ProjectCommandsTest, AMissingEngineLoopSurvivesASwitchToSteadyLoopMode)
+{
+    const std::string project = writeLoopProject(folders->path(), "car", false, true);
+    std::filesystem::remove(folders->file("car_engine.wav"));
+    const std::string bytes = readFileBytes(project);
+    frame = openMainFrame();
+    sendCommand(CommandId::ModeGranular);
+    prompts.answerFiles({wxString::FromUTF8(project)});
+    prompts.acknowledgeMessage(); // the short ramp is smaller than the FFT size
+    prompts.acknowledgeMessage(); // the engine loops did not load
+    sendCommand(CommandId::Open);
+    ASSERT_EQ(frame->getProjectPath(), project);
+    sendCommand(CommandId::ModeSteadyLoop);
+    EXPECT_FALSE(frame->hasUnsavedChanges()) << "the empty loop page counts as a change";
+    sendCommand(CommandId::Save);
+    EXPECT_TRUE(readFileBytes(project) == bytes) << readFileBytes(project);
 }
 
 TEST_F(ProjectCommandsTest, AFailedAutoSaveIsShownOnceUntilASaveSucceeds)
