@@ -103,15 +103,21 @@ void TessaroFrame::onSelectRecentFiles(wxCommandEvent& event)
 
 namespace
 {
+// "\n<heading>:\n<line>\n<line>..." for a box, or nothing when there are no lines.
+std::string linesUnderHeading(const char* heading, const std::vector<std::string>& lines)
+{
+    if (lines.empty())
+        return std::string();
+    std::string text = std::string("\n") + heading + ":";
+    for (const std::string& line : lines)
+        text += "\n" + line;
+    return text;
+}
+
 // "\nFiles that failed:\n<file>: <reason>..." for a box, or nothing.
 std::string refusedFilesText(const std::vector<std::string>& refused)
 {
-    if (refused.empty())
-        return std::string();
-    std::string text = "\nFiles that failed:";
-    for (const std::string& file : refused)
-        text += "\n" + file;
-    return text;
+    return linesUnderHeading("Files that failed", refused);
 }
 
 // A path as the working folder reads it, made absolute: a project named on the
@@ -132,15 +138,6 @@ std::string joinedPartNames(const std::vector<std::string>& names)
     std::string text;
     for (const std::string& name : names)
         text += (text.empty() ? "" : ", ") + name;
-    return text;
-}
-
-// "\nNot saved:\n<part>..." for a box.
-std::string notSavedText(const std::vector<std::string>& parts)
-{
-    std::string text = "\nNot saved:";
-    for (const std::string& part : parts)
-        text += "\n" + part;
     return text;
 }
 }
@@ -297,7 +294,7 @@ bool TessaroFrame::saveProject(bool explicitSave, std::vector<std::string>* notW
         else
             m_prompts.showMessage(wxString::FromUTF8(m_projectPath +
                                                      "\nSaved without these parts: they have no sound file. " +
-                                                     notSavedText(left)),
+                                                     linesUnderHeading("Not saved", left)),
                                   "Warning", wxOK | wxICON_EXCLAMATION, nullptr);
     }
     if (notWritten != nullptr)
