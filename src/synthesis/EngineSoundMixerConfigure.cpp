@@ -15,18 +15,13 @@
 
 namespace
 {
-// Engine loops the steady-loop generator can play: at least one, each with samples
-// and data in its format.
+// Engine loops the steady-loop generator can play: at least one with its sound. A
+// loop whose recording did not load plays silent, and the others around it play.
 bool loopsPlayable(const SteadyLoopRuntimeSettings* loops)
 {
-    if (loops == nullptr || loops->loops.empty())
+    if (loops == nullptr)
         return false;
-    for (const LoopData& loop : loops->loops)
-    {
-        if (loop.numSamples == 0 || (loop.oggData == nullptr && loop.pcmData == nullptr))
-            return false;
-    }
-    return true;
+    return std::any_of(loops->loops.begin(), loops->loops.end(), [](const LoopData& loop) { return loop.hasSound(); });
 }
 
 // A new player for sound, keeping the silence length of the one it replaces (setSound

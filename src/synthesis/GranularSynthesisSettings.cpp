@@ -20,6 +20,8 @@ void GranularSynthesisSettings::clear()
     sourceFileName.clear();
     formatText.clear();
     filterGrains.clear();
+    missingSourceFileName.clear();
+    missingSourceReason.clear();
 }
 
 bool GranularSynthesisSettings::loadSource(const std::string& path)
@@ -55,6 +57,8 @@ bool GranularSynthesisSettings::loadSource(const std::string& path)
 
     formatText = std::move(text);
     sourceFileName = path;
+    missingSourceFileName.clear();
+    missingSourceReason.clear();
     GranularSynthesisRuntimeSettings::rampType = rampType;
     samples = std::move(decoded);
     return true;

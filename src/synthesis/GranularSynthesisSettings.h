@@ -17,12 +17,13 @@ public:
     // rampType 0 acceleration, 1 deceleration; the runtime part gets it too.
     explicit GranularSynthesisSettings(int rampType);
 
-    // Empties the runtime part, the tags, the file name, the format text and
+    // Empties the runtime part, the tags, the file names, the format text and
     // the filter list; fftWindowSize and sampleRate stay.
     void clear();
 
     // Loads a ramp recording and replaces the runtime samples with it; the
-    // grains stay. On failure nothing changes.
+    // grains stay, and the ramp no longer misses a recording. On failure
+    // nothing changes.
     bool loadSource(const std::string& path);
 
     // filterGrains becomes the start sample of every disabled grain, in grain order.
@@ -39,8 +40,10 @@ public:
     // Project file (.kvtp): this ramp's element and settings.fftWindowSize.
     // projectPath locates the project folder that file names are relative to.
     // The reader clears the ramp and loads its recording; an element without a
-    // file name is an empty ramp. The writer writes nothing for a ramp without
-    // a recording and returns false.
+    // file name is an empty ramp; a recording that cannot be read leaves the
+    // ramp without samples but with the file's values, missingSourceFileName
+    // naming the recording. The writer writes nothing for a ramp that names no
+    // recording and returns false.
     bool loadKvtp(const std::string& projectPath, DomXMLFile& document);
     bool writeKvtp(const std::string& projectPath, DomXMLFile& document) const;
 
@@ -63,6 +66,11 @@ public:
     std::string sourceFileName;  // empty when the ramp has no recording
     std::string formatText;      // describeAudioFormat of the recording
     std::vector<int> filterGrains;  // start samples of the disabled grains
+    // The recording a project named for this ramp when it did not load, and why
+    // in words; the ramp keeps the project's tags, filters, crossfade and window
+    // size for it. Both empty once a recording is loaded or the ramp cleared.
+    std::string missingSourceFileName;
+    std::string missingSourceReason;
 
     // Why the last loadSource refused its file: "<file>: <reason in words>"; empty after a success.
     const std::string& lastRefusal() const { return m_lastRefusal; }

@@ -23,3 +23,9 @@ LoopData& LoopData::operator=(const LoopData& other)
         *this = LoopData(other);
     return *this;
 }
+
+bool LoopData::hasSound() const
+{
+    const bool hasBuffer = format == 1 ? oggData != nullptr : pcmData != nullptr;
+    return numSamples > 0 && hasBuffer;
+}

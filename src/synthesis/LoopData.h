@@ -5,7 +5,9 @@
 #include <string>
 
 // One steady loop: a recording of the engine held at `rpmRoot`, played between
-// `rpmMin` and `rpmMax`. Exactly one buffer holds the sound, and it holds `bytes` bytes.
+// `rpmMin` and `rpmMax`. Exactly one buffer holds the sound, and it holds `bytes` bytes;
+// a loop of a project whose recording did not load has its name and values and no
+// sound, and plays silent.
 struct LoopData
 {
     LoopData() = default;
@@ -14,6 +16,9 @@ struct LoopData
     LoopData& operator=(const LoopData& other);
     LoopData(LoopData&&) = default;
     LoopData& operator=(LoopData&&) = default;
+
+    // Samples and the buffer of its format.
+    bool hasSound() const;
 
     std::string name;  // file path
     float rpmMin = 0.0f;

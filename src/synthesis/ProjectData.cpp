@@ -2,17 +2,27 @@
 
 #include "base/Logger.h"
 
+#include <algorithm>
+
 ProjectData::ProjectData() = default;
 
 std::vector<std::string> ProjectData::refusedFiles() const
 {
     std::vector<std::string> refused;
+    const auto note = [&refused](const std::string& refusal) {
+        if (!refusal.empty() && std::find(refused.begin(), refused.end(), refusal) == refused.end())
+            refused.push_back(refusal);
+    };
     for (const std::string* refusal :
          {&start.lastRefusal(), &startAlternative.lastRefusal(), &stop.lastRefusal(), &acceleration.lastRefusal(),
-          &deceleration.lastRefusal(), &engineLoops.lastRefusal(), &exhaustLoops.lastRefusal()})
+          &deceleration.lastRefusal()})
+        note(*refusal);
+    // Every loop whose recording was refused, and the loop a list stopped at.
+    for (const SteadyLoopSettings* list : {&engineLoops, &exhaustLoops})
     {
-        if (!refusal->empty())
-            refused.push_back(*refusal);
+        for (const std::string& missing : list->missingRecordings())
+            note(missing);
+        note(list->lastRefusal());
     }
     return refused;
 }

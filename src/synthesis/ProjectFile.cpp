@@ -92,7 +92,7 @@ bool loadKVTP(const std::string& path, int mode, bool verbose, ProjectData& proj
         project.heldParts.hold(HeldProjectParts::Part::AccelerationRamp, document, path);
     if (!decelerationRead)
         project.heldParts.hold(HeldProjectParts::Part::DecelerationRamp, document, path);
-    // The loops after a failed one are not read either: the list is kept whole.
+    // A list with a loop that did not load, or that stopped at a loop that does not fit.
     if (!engineLoopsRead)
         project.heldParts.hold(HeldProjectParts::Part::EngineLoops, document, path);
 
@@ -127,18 +127,16 @@ bool loadKVTP(const std::string& path, int mode, bool verbose, ProjectData& proj
 
     project.fadeMaxTimeMs = document.getInt(kFadeMaxTimeKey, kDefaultFadeMaxTimeMs);
 
-    bool exhaustRead = project.exhaustLoops.loadKVTP(path, document);
-    if (exhaustRead)
-    {
-        exhaustRead = project.loadExhaust.loadKvtp(path, document);
-    }
-    else
+    const bool exhaustLoopsRead = project.exhaustLoops.loadKVTP(path, document);
+    if (!exhaustLoopsRead)
     {
         logger->warning("Error when loading exhaust datas.\n");
         project.heldParts.hold(HeldProjectParts::Part::ExhaustLoops, document, path);
     }
-    // Left at its reset values, or read only in part: the file's own stays.
-    if (!exhaustRead)
+    // The exhaust load simulation names no recording: it is read whether or not the loops loaded.
+    const bool exhaustLoadRead = project.loadExhaust.loadKvtp(path, document);
+    // Read only in part: the file's own stays.
+    if (!exhaustLoadRead)
         project.heldParts.hold(HeldProjectParts::Part::ExhaustLoad, document, path);
     project.heldParts.takeFingerprints(project);
 
@@ -146,7 +144,7 @@ bool loadKVTP(const std::string& path, int mode, bool verbose, ProjectData& proj
     if (verbose)
         project.dump();
     if (complete != nullptr)
-        *complete = accelerationRead && decelerationRead && engineLoopsRead && exhaustRead;
+        *complete = accelerationRead && decelerationRead && engineLoopsRead && exhaustLoopsRead && exhaustLoadRead;
     return true;
 }
 

@@ -29,6 +29,13 @@ const char* loopListElement(int isEngine)
     return isEngine != 0 ? "korvelSonovar.source.loops" : "korvelSonovar.source.loopsExhaust";
 }
 
+// The reason of a refusal "<path>: <reason>" without the path.
+std::string refusalReason(const std::string& refusal, const std::string& path)
+{
+    const std::string prefix = path + ": ";
+    return refusal.compare(0, prefix.size(), prefix) == 0 ? refusal.substr(prefix.size()) : refusal;
+}
+
 const char* staticSoundElement(const StaticSoundSettings& sound)
 {
     if (sound.isStop)
@@ -88,6 +95,8 @@ bool GranularSynthesisSettings::loadKvtp(const std::string& projectPath, DomXMLF
     if (!loadSource(path))
     {
         Logger::instance()->error("%s: Cannot read file '%s'.\n", prefix, path.c_str());
+        missingSourceFileName = path;
+        missingSourceReason = refusalReason(lastRefusal(), path);
         return false;
     }
 
@@ -104,13 +113,15 @@ bool GranularSynthesisSettings::loadKvtp(const std::string& projectPath, DomXMLF
 
 bool GranularSynthesisSettings::writeKvtp(const std::string& projectPath, DomXMLFile& document) const
 {
-    if (sourceFileName.empty())
+    // A ramp whose recording did not load is written as it stands, for the day it is back.
+    const std::string& fileName = sourceFileName.empty() ? missingSourceFileName : sourceFileName;
+    if (fileName.empty())
         return false;
     const char* const element = rampElement(rampType);
     char key[kProjectKeySize];
 
     std::snprintf(key, sizeof(key), "%s#filename", element);
-    document.set(key, projectRelativeFileName(projectPath, sourceFileName).c_str());
+    document.set(key, projectRelativeFileName(projectPath, fileName).c_str());
     std::snprintf(key, sizeof(key), "%s#sampleRate", element);
     setReadableFloat(document, key, sampleRate, 2, kDefaultSampleRate);
     std::snprintf(key, sizeof(key), "%s#crossfadeTime", element);
@@ -176,21 +187,27 @@ bool SteadyLoopSettings::loadKVTP(const std::string& projectPath, DomXMLFile& do
         std::snprintf(key, sizeof(key), "%s.loop(%u)#curveAlpha", list, i);
         const float curveAlpha = document.getFloat(key, 0.0f);
 
-        if (!addLoopData(path, rpmMin, rpmMax, rpmRoot, gain, curveAlpha))
+        // A loop whose recording is refused stays without sound, so that the
+        // list keeps every loop of the file and the loops after it are read too.
+        if (!addLoopData(path, rpmMin, rpmMax, rpmRoot, gain, curveAlpha, true))
         {
             Logger::instance()->error("Error: SteadyLoopSettings::loadKVTP: Invalid loops settings.\n");
             return false;
         }
     }
 
-    const uint32_t kept = static_cast<uint32_t>(loops.size());
+    const bool allLoaded = !hasMissingRecordings();
+    if (!allLoaded)
+        Logger::instance()->error("Error: SteadyLoopSettings::loadKVTP: Invalid loops settings.\n");
+    const auto withSound = [](const LoopData& loop) { return loop.hasSound(); };
+    const uint32_t kept = static_cast<uint32_t>(std::count_if(loops.begin(), loops.end(), withSound));
     if (kept < count)
         Logger::instance()->warning(
             "Warning: SteadyLoopSettings::loadKVTP: %s: Missing loops, number of loops read = %d/%d\n", kind,
             static_cast<int>(kept), static_cast<int>(count));
     if (kept == 0)
         Logger::instance()->warning("Warning: SteadyLoopSettings::loadKVTP: %s: No loops.\n", kind);
-    return true;
+    return allLoaded;
 }
 
 bool SteadyLoopSettings::writeKVTP(const std::string& projectPath, DomXMLFile& document,

@@ -17,10 +17,9 @@ namespace
 {
 constexpr uint32_t kExportSampleRate = 44100;
 
-bool loopHasData(const LoopData& loop)
+bool allLoopsHaveSound(const SteadyLoopRuntimeSettings& list)
 {
-    const bool hasBuffer = loop.format == 1 ? loop.oggData != nullptr : loop.pcmData != nullptr;
-    return loop.numSamples > 0 && hasBuffer;
+    return std::all_of(list.loops.begin(), list.loops.end(), [](const LoopData& loop) { return loop.hasSound(); });
 }
 
 // Sorted by load and completed with the points at loads 0 and 1, which share the band
@@ -257,7 +256,7 @@ bool checkExportData(ProjectData& project, int mode, bool verbose)
     else if (mode == 2)
     {
         const std::vector<LoopData>& loops = project.engineLoops.loops;
-        if (loops.empty() || !std::all_of(loops.begin(), loops.end(), loopHasData))
+        if (loops.empty() || !allLoopsHaveSound(project.engineLoops))
         {
             text += "\nNo loop data.";
             valid = false;
@@ -277,6 +276,12 @@ bool checkExportData(ProjectData& project, int mode, bool verbose)
     if (!hasFiniteLoads(project.load) || !hasFiniteLoads(project.loadExhaust))
     {
         text += "\nInvalid load simulation: every load point needs a finite load.";
+        valid = false;
+    }
+    // A loop whose recording did not load would play silent in the game.
+    if (!allLoopsHaveSound(project.exhaustLoops))
+    {
+        text += "\nNo exhaust loop data.";
         valid = false;
     }
     if (!hasValidRoots(project.engineLoops) || !hasValidRoots(project.exhaustLoops))

@@ -4,6 +4,7 @@
 #include "synthesis/RecordingLoader.h"
 #include "synthesis/RecordingStorage.h"
 
+#include <algorithm>
 #include <utility>
 
 SteadyLoopSettings::SteadyLoopSettings(int isEngine) : isEngine(isEngine)
@@ -12,7 +13,7 @@ SteadyLoopSettings::SteadyLoopSettings(int isEngine) : isEngine(isEngine)
 }
 
 SteadyLoopSettings::SteadyLoopSettings(const SteadyLoopSettings& other)
-    : SteadyLoopRuntimeSettings(other), isEngine(other.isEngine)
+    : SteadyLoopRuntimeSettings(other), isEngine(other.isEngine), m_missingReasons(other.m_missingReasons)
 {
     resetScratchRecord(m_scratch);
 }
@@ -23,13 +24,57 @@ SteadyLoopSettings& SteadyLoopSettings::operator=(const SteadyLoopSettings& othe
     {
         SteadyLoopRuntimeSettings::operator=(other);
         isEngine = other.isEngine;
+        m_missingReasons = other.m_missingReasons;
         resetScratchRecord(m_scratch);
     }
     return *this;
 }
 
+void SteadyLoopSettings::clear()
+{
+    SteadyLoopRuntimeSettings::clear();
+    m_missingReasons.clear();
+}
+
+void SteadyLoopSettings::takeLoops(SteadyLoopSettings& built)
+{
+    loops = std::move(built.loops);
+    m_missingReasons = std::move(built.m_missingReasons);
+    built.clear();
+}
+
+const std::string* SteadyLoopSettings::missingRecordingReason(const std::string& name) const
+{
+    for (const LoopData& loop : loops)
+    {
+        if (loop.name == name && !loop.hasSound())
+        {
+            const auto found = m_missingReasons.find(name);
+            return found != m_missingReasons.end() ? &found->second : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> SteadyLoopSettings::missingRecordings() const
+{
+    std::vector<std::string> missing;
+    for (const LoopData& loop : loops)
+    {
+        const std::string* reason = loop.hasSound() ? nullptr : missingRecordingReason(loop.name);
+        if (reason != nullptr)
+            missing.push_back(loop.name + ": " + *reason);
+    }
+    return missing;
+}
+
+bool SteadyLoopSettings::hasMissingRecordings() const
+{
+    return std::any_of(loops.begin(), loops.end(), [](const LoopData& loop) { return !loop.hasSound(); });
+}
+
 bool SteadyLoopSettings::addLoopData(const std::string& path, float rpmMin, float rpmMax, float rpmRoot, float gain,
-                                     float curveAlpha)
+                                     float curveAlpha, bool keepWithoutSound)
 {
     LoopData loop;
     loop.name = path;
@@ -53,7 +98,10 @@ bool SteadyLoopSettings::addLoopData(const std::string& path, float rpmMin, floa
         Logger::instance()->error("Error: SteadyLoopRuntimeSettings::addLoopData: Cannot read file '%s'\n",
                                   path.c_str());
         m_scratch.release();
-        return false;
+        if (!keepWithoutSound || path.empty())
+            return false;
+        m_missingReasons[path] = reason;
+        return SteadyLoopRuntimeSettings::addLoopData(std::move(loop));
     }
 
     storeRecording(m_scratch, loop);

@@ -321,6 +321,12 @@ TEST(EngineSoundMixerTest, ConfigureAcceptsOnlyPlayableSounds)
         {"no engine loops", [](Rig& r) { r.engineLoops.loops.clear(); }, 2, false},
         {"loop without samples", [](Rig& r) { r.engineLoops.loops[0].numSamples = 0; }, 2, false},
         {"loop without data", [](Rig& r) { r.engineLoops.loops[0].pcmData.reset(); }, 2, false},
+        {"one loop of two without data",
+         [](Rig& r) {
+             r.engineLoops.loops.push_back(constantLoop(kEngineValue, 4000, 6000, 5000));
+             r.engineLoops.loops[1].pcmData.reset();
+         },
+         2, true},
         {"deceleration ramp alone", [](Rig& r) { r.acc.grains.clear(); }, 1, true},
         {"no valid ramp", [](Rig& r) { r.acc.grains.clear(); r.dec.crossfade = 500; }, 1, false},
         {"unknown mode", [](Rig&) {}, 3, false},
@@ -508,6 +514,33 @@ TEST(EngineSoundMixerTest, LoadSlewsByAFifthPerBlockAndNegativeLoadSelectsDecele
         EXPECT_EQ(!decelerating, rig.mixer.getUseMainGenerator());
     }
     EXPECT_EQ(11, blocks);
+}
+
+TEST(EngineSoundMixerTest, ALoopWhoseRecordingDidNotLoadIsSilentAndTheOthersPlay)
+{
+    // A project's second engine loop whose recording was missing: its values, no sound.
+    LoopData missing;
+    missing.name = "missing.wav";
+    missing.rpmMin = 2400.0f;
+    missing.rpmMax = 5000.0f;
+    missing.rpmRoot = 4000.0f;
+    const struct
+    {
+        int startRpm;
+        float heard;
+    } cases[] = {{1500, kEngine}, {4500, asFloat(kExhaustValue)}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.startRpm);
+        Rig rig;
+        rig.start = constantSound(0, 0, 0, c.startRpm);
+        rig.engineLoops.loops[0] = constantLoop(kEngineValue, 1000.0f, 2600.0f, 2000.0f);
+        rig.engineLoops.loops.push_back(missing);
+        ASSERT_TRUE(rig.configure(2));
+        rig.mixer.startPlay();
+        const std::vector<float> out = rig.renderBlocks(4);
+        EXPECT_FLOAT_EQ(c.heard, out.back());
+    }
 }
 
 TEST(EngineSoundMixerTest, SteadyLoopModeNeverPlaysTheDecelerationGenerator)

@@ -98,7 +98,7 @@ TEST_F(HeldProjectPartsTest, SaveChangesOnlyTheChangedValueWhenARecordingIsMissi
         {"engine_1000.wav", {"engine loops"}},
         {"engine_2000.wav", {"engine loops"}},
         {"engine_3000.wav", {"engine loops"}},
-        {"exhaust_2000.wav", {"exhaust loops", "exhaust load simulation"}},
+        {"exhaust_2000.wav", {"exhaust loops"}},
         {"ramp.wav", {"acceleration ramp"}},
     };
     ASSERT_NE(canonical.find("fadeMaxTimeMs=\"3000\""), std::string::npos);
@@ -168,17 +168,21 @@ TEST_F(HeldProjectPartsTest, APartReplacedInTheProjectIsWrittenFromItAndNoLonger
     std::remove(dir.file("exhaust_2000.wav").c_str());
     ProjectData project;
     ASSERT_TRUE(loadKVTP(path, 0, false, project));
-    ASSERT_EQ(project.engineLoops.loops.size(), 1u);
+    ASSERT_EQ(project.engineLoops.loops.size(), 3u);
+    EXPECT_FALSE(project.engineLoops.loops[1].hasSound());
 
-    // The designer replaces the engine loops; the exhaust parts stay as they are.
+    // The designer changes the engine loops; the exhaust parts stay as they are.
     project.engineLoops.loops[0].gain = 0.5f;
     ASSERT_TRUE(writeKVTP(path, project));
     project.heldParts.releaseReplaced(project);
-    EXPECT_EQ(project.heldParts.partNames(), (std::vector<std::string>{"exhaust loops", "exhaust load simulation"}));
+    EXPECT_EQ(project.heldParts.partNames(), (std::vector<std::string>{"exhaust loops"}));
 
+    // Written from the project: the loop without its recording too.
     DomXMLFile document;
     ASSERT_TRUE(loadDocumentFile(document, path));
-    EXPECT_EQ(document.count("korvelSonovar.source.loops.loop"), 1u);
+    EXPECT_EQ(document.count("korvelSonovar.source.loops.loop"), 3u);
+    EXPECT_STREQ(document.get("korvelSonovar.source.loops.loop(1)#filename", false), "engine_2000.wav");
+    EXPECT_STREQ(document.get("korvelSonovar.source.loops.loop(0)#gainDb", false), "-6.0206");
     EXPECT_EQ(document.count("korvelSonovar.source.loopsExhaust.loop"), 3u);
     EXPECT_STREQ(document.get("korvelSonovar.loadExhaust.gain#outputDb", false), "4");
 }

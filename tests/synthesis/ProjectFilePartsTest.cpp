@@ -391,12 +391,14 @@ TEST_F(ProjectFilePartsTest, LoopReaderMessages)
         {1, "", true, 0, "", "Warning: SteadyLoopSettings::loadKVTP: engine: No loops.\n"},
         {0, "<loops>" + loopElement("engine_1000rpm.wav", 800, 1500, 1000) + "</loops>", true, 0, "",
          "Warning: SteadyLoopSettings::loadKVTP: exhaust: No loops.\n"},
-        {0, "<loopsExhaust>" + loopElement("missing.wav", 800, 1500, 1000) + "</loopsExhaust>", false, 0,
+        // Kept without its sound: the list still holds it.
+        {0, "<loopsExhaust>" + loopElement("missing.wav", 800, 1500, 1000) + "</loopsExhaust>", false, 1,
          "Error: Failed to load '" + dir.file("missing.wav") + "'.\nError: '" + dir.file("missing.wav") +
              "' refused: file not found.\nError: SteadyLoopRuntimeSettings::addLoopData: Cannot read file '" +
              dir.file("missing.wav") +
              "'\nError: SteadyLoopSettings::loadKVTP: Invalid loops settings.\n",
-         ""},
+         "Warning: SteadyLoopSettings::loadKVTP: exhaust: Missing loops, number of loops read = 0/1\n"
+         "Warning: SteadyLoopSettings::loadKVTP: exhaust: No loops.\n"},
         {1,
          "<loops>" + loopElement("engine_1000rpm.wav", 800, 1500, 1000) +
              loopElement("engine_2000rpm.wav", 1600, 2500, 2000) + "</loops>",

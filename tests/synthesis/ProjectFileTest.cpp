@@ -733,12 +733,14 @@ TEST_F(ProjectFileTest, ExhaustFailuresKeepTheLoadButMarkItIncomplete)
         std::string sections;
         bool complete;
         bool exhaustWarning;
+        bool exhaustLoadRead;
     };
+    // The exhaust load simulation is read whether or not the exhaust loops loaded.
     const Case cases[] = {
         {"<loopsExhaust>" + loopElement("missing.wav", 800, 1500, 1000) + "</loopsExhaust>", goodExhaustLoad, false,
-         true},
-        {exhaustLoops, badExhaustLoad, false, false},
-        {exhaustLoops, goodExhaustLoad, true, false},
+         true, true},
+        {exhaustLoops, badExhaustLoad, false, false, false},
+        {exhaustLoops, goodExhaustLoad, true, false, true},
     };
     for (const Case& c : cases)
     {
@@ -751,7 +753,7 @@ TEST_F(ProjectFileTest, ExhaustFailuresKeepTheLoadButMarkItIncomplete)
         EXPECT_EQ(complete, c.complete);
         EXPECT_EQ(log.warned.find("Error when loading exhaust datas.\n") != std::string::npos, c.exhaustWarning)
             << log.warned;
-        if (!c.complete)
+        if (!c.exhaustLoadRead)
             expectSameLoadSimulation(project.loadExhaust, LoadSimulationRuntimeSettings());
         else
             EXPECT_EQ(project.loadExhaust.waveform, 3);
