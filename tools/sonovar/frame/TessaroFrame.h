@@ -263,6 +263,9 @@ private:
     // Where Export writes the runtime file, from the file dialog: asked again
     // while the name is a project file; empty when cancelled.
     std::string chooseRuntimePath(const std::string& proposed);
+    // What the runtime file of the current mode would hold but did not load:
+    // each such part, followed by its recordings ("<file>: <reason>").
+    std::vector<std::string> partsMissingFromExport() const;
     // The frame's set into project as a save writes it: auditions left out.
     void fillProject(ProjectData& project);
     ProjectModel projectModel() const;

@@ -148,7 +148,10 @@ void TessaroFrame::applyRuntimeSettingsToPanel(GranularSynthesisSettings* settin
 {
     if ((rampType != 0 && rampType != 1) || settings == nullptr || m_granularPanel == nullptr)
         return;
-    m_granularPanel->showRampFile(rampType, settings->sourceFileName, settings->formatText);
+    if (settings->sourceFileName.empty() && !settings->missingSourceFileName.empty())
+        m_granularPanel->showMissingRampFile(rampType, settings->missingSourceFileName, settings->missingSourceReason);
+    else
+        m_granularPanel->showRampFile(rampType, settings->sourceFileName, settings->formatText);
     wxSpinCtrl* window = m_granularPanel->getWindowGrainsControl(rampType);
     wxSpinCtrl* fade = m_granularPanel->getFadeSamplesControl(rampType);
     // Both values are taken from the ramp before either control writes its row

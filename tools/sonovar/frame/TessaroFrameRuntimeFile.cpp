@@ -44,13 +44,12 @@ void TessaroFrame::onExportForRuntime(wxCommandEvent&)
     const bool saved = saveProject(true);
     const bool named = !m_projectPath.empty();
     // A runtime file without the parts that did not load would play another engine.
-    if (named && !m_heldParts.empty())
+    const std::vector<std::string> missing = named ? partsMissingFromExport() : std::vector<std::string>();
+    if (!missing.empty())
     {
         std::string parts;
-        for (const std::string& part : m_heldParts.partNames())
-            parts += "\n" + part;
-        for (const std::string& refused : m_loadRefusals)
-            parts += "\n" + refused;
+        for (const std::string& line : missing)
+            parts += "\n" + line;
         Logger::instance()->error("Error: TessaroFrame::onExportForRuntime: parts of '%s' did not load.\n",
                                   m_projectPath.c_str());
         text = "\nThese parts of the project did not load:" + parts + kNoFileExported;
@@ -77,6 +76,40 @@ void TessaroFrame::onExportForRuntime(wxCommandEvent&)
     m_prompts.showMessage(wxString::FromUTF8(text), "Info", wxOK | wxICON_EXCLAMATION, nullptr);
     SetStatusText(wxGetTranslation("Ready"), 1);
     m_auiManager.Update();
+}
+
+std::vector<std::string> TessaroFrame::partsMissingFromExport() const
+{
+    std::vector<std::string> lines;
+    const auto missingRamp = [&lines](HeldProjectParts::Part part, const GranularSynthesisSettings& ramp) {
+        if (ramp.missingSourceFileName.empty())
+            return;
+        lines.push_back(HeldProjectParts::partName(part));
+        lines.push_back(ramp.missingSourceFileName + ": " + ramp.missingSourceReason);
+    };
+    const auto missingLoops = [&lines](HeldProjectParts::Part part, const SteadyLoopSettings& list) {
+        if (!list.hasMissingRecordings())
+            return;
+        lines.push_back(HeldProjectParts::partName(part));
+        for (const std::string& file : list.missingRecordings())
+            lines.push_back(file);
+    };
+    // Only what the runtime file of this mode holds: a granular file has no
+    // engine loops, a steady-loop file no ramps.
+    if (m_mode == 1)
+    {
+        missingRamp(HeldProjectParts::Part::AccelerationRamp, *m_accSettings);
+        missingRamp(HeldProjectParts::Part::DecelerationRamp, *m_decSettings);
+    }
+    else
+    {
+        missingLoops(HeldProjectParts::Part::EngineLoops, *m_engineLoops);
+    }
+    missingLoops(HeldProjectParts::Part::ExhaustLoops, *m_exhaustLoops);
+    // Read only in part from the file: the page shows reset values until the designer sets them.
+    if (m_heldParts.holds(HeldProjectParts::Part::ExhaustLoad))
+        lines.push_back(HeldProjectParts::partName(HeldProjectParts::Part::ExhaustLoad));
+    return lines;
 }
 
 std::string TessaroFrame::chooseRuntimePath(const std::string& proposed)

@@ -3,6 +3,7 @@
 #include "base/Logger.h"
 #include "sonovar/frame/TessaroFrame.h"
 #include "sonovar/panels/GainSlider.h"
+#include "sonovar/panels/MissingRecordingLabel.h"
 #include "sonovar/panels/PickerPath.h"
 #include "sonovar/panels/logic/LoopFileImport.h"
 #include "sonovar/panels/logic/LoopPresetPlan.h"
@@ -96,6 +97,7 @@ void SettingsExhaustPanel::createRows(wxSizer* sizer)
                                               loopFileWildcard(), wxDefaultPosition, wxSize(300, -1));
         row.filePicker->SetToolTip(kLoopFormatTooltip);
         followPickerPath(row.filePicker);
+        row.filePicker->Bind(wxEVT_FILEPICKER_CHANGED, &SettingsExhaustPanel::onFileChanged, this);
         line->Add(row.filePicker, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
 
         row.volumeSlider = new wxSlider(this, kVolumeId + r, 0, kVolumeMin, kVolumeMax, wxDefaultPosition,
@@ -114,7 +116,11 @@ void SettingsExhaustPanel::createRows(wxSizer* sizer)
             text->Bind(wxEVT_KILL_FOCUS, &SettingsExhaustPanel::onTextEntry, this);
             line->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kBorder);
         }
-        sizer->Add(line, 0, wxEXPAND | wxALL, kBorder);
+        wxBoxSizer* rowBox = new wxBoxSizer(wxVERTICAL);
+        rowBox->Add(line, 0, wxEXPAND);
+        m_missingLabels[r] = createMissingRecordingLabel(this);
+        rowBox->Add(m_missingLabels[r], 0, wxTOP, 2);
+        sizer->Add(rowBox, 0, wxEXPAND | wxALL, kBorder);
     }
 }
 
@@ -128,7 +134,32 @@ void SettingsExhaustPanel::reset()
         row.rpmMaxText->ChangeValue(wxEmptyString);
         row.rpmRootText->ChangeValue(wxEmptyString);
     }
+    showMissingRecordings(nullptr);
     keepAgreedRows();
+}
+
+void SettingsExhaustPanel::showMissingRecordings(const SteadyLoopSettings* loops)
+{
+    bool changed = false;
+    for (size_t r = 0; r < static_cast<size_t>(kLoopRowCount); ++r)
+    {
+        const LoopData* loop = loops != nullptr && r < loops->loops.size() ? &loops->loops[r] : nullptr;
+        const std::string* reason =
+            loop != nullptr && !loop->hasSound() ? loops->missingRecordingReason(loop->name) : nullptr;
+        changed |= showMissingRecording(m_missingLabels[r], loop != nullptr ? loop->name : std::string(), reason);
+    }
+    if (changed)
+    {
+        Layout();
+        FitInside();
+    }
+}
+
+void SettingsExhaustPanel::takeLoops(SteadyLoopSettings& built, const std::vector<bool>& rowsInList)
+{
+    m_loops->takeLoops(built);
+    showMissingRecordings(m_loops);
+    keepAgreedRows(rowsInList);
 }
 
 void SettingsExhaustPanel::keepAgreedRows(const std::vector<bool>& rowsInList)
@@ -176,6 +207,7 @@ bool SettingsExhaustPanel::refreshFromSettings(const SteadyLoopSettings& loops)
         row.rpmMaxText->ChangeValue(formatRpmText(loop.rpmMax));
         row.rpmRootText->ChangeValue(formatRpmText(loop.rpmRoot));
     }
+    showMissingRecordings(&loops);
     keepAgreedRows();
     return true;
 }
@@ -234,7 +266,9 @@ void SettingsExhaustPanel::applyLoopRows()
                  "\nThe rows keep their previous values.");
             return;
         }
-        else if (!built.addLoopData(step.path, step.rpmMin, step.rpmMax, step.rpmRoot, step.gain, step.curveAlpha))
+        // A row of a loop whose recording did not load keeps it, with the row's values, until it is back.
+        else if (!built.addLoopData(step.path, step.rpmMin, step.rpmMax, step.rpmRoot, step.gain, step.curveAlpha,
+                                    m_loops->missingRecordingReason(step.path) != nullptr))
         {
             restoreAgreedRows();
             const std::string refusal =
@@ -244,8 +278,21 @@ void SettingsExhaustPanel::applyLoopRows()
             return;
         }
     }
-    m_loops->loops = std::move(built.loops);
-    keepAgreedRows(rowsInList);
+    takeLoops(built, rowsInList);
+}
+
+void SettingsExhaustPanel::onFileChanged(wxFileDirPickerEvent& event)
+{
+    // A picked file waits for an RPM text or a preset, except in the row of a
+    // loop whose recording did not load: the designer chose its recording
+    // again, or another, and the row is whole at once.
+    if (m_loops == nullptr)
+        return;
+    const int row = event.GetId() - kFilePickerId;
+    if (row < 0 || row >= kLoopRowCount || static_cast<size_t>(row) >= m_loops->loops.size() ||
+        m_loops->loops[static_cast<size_t>(row)].hasSound())
+        return;
+    applyLoopRows();
 }
 
 void SettingsExhaustPanel::onTextEntry(wxFocusEvent& event)
@@ -330,7 +377,7 @@ void SettingsExhaustPanel::presetRpmLoops()
             // Every file is tried, so the box names all that fail.
             const std::string path = row.filePicker->GetPath().utf8_string();
             if (!addPresetLoop(built, path, action.rpmMin, action.rpmMax, action.rpmRoot, action.gain,
-                               action.curveAlpha))
+                               action.curveAlpha, m_loops->missingRecordingReason(path) != nullptr))
                 refused += "\n" + (built.lastRefusal().empty() ? path + ": the loops do not overlap"
                                                                : built.lastRefusal());
             break;
@@ -352,8 +399,7 @@ void SettingsExhaustPanel::presetRpmLoops()
         restoreAgreedRows();
         return;
     }
-    m_loops->loops = std::move(built.loops);
-    keepAgreedRows(rowsInList);
+    takeLoops(built, rowsInList);
 }
 
 void SettingsExhaustPanel::onAddMultipleFiles(wxCommandEvent&)

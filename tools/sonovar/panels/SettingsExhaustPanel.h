@@ -11,8 +11,10 @@ class SteadyLoopSettings;
 class wxButton;
 class wxSizer;
 class wxFilePickerCtrl;
+class wxFileDirPickerEvent;
 class wxFocusEvent;
 class wxSlider;
+class wxStaticText;
 class wxTextCtrl;
 
 // The controls of one exhaust loop row; the panel owns them.
@@ -69,6 +71,8 @@ public:
     const ExhaustRowWidgets& getRow(int row) const { return m_rows[row]; }
     wxButton* getPresetButton() const { return m_presetButton; }
     wxButton* getAddFilesButton() const { return m_addFilesButton; }
+    // The line under row r that names its recording when it did not load.
+    wxStaticText* getMissingRecordingLabel(int row) const { return m_missingLabels[row]; }
     const std::map<int, std::string>& getImportedFiles() const { return m_importedFiles; }
 
 private:
@@ -77,6 +81,7 @@ private:
     void onPresetRPMLoops(wxCommandEvent& event);
     void onVolume(wxCommandEvent& event);
     void onTextEntry(wxFocusEvent& event);
+    void onFileChanged(wxFileDirPickerEvent& event);
     void onAddMultipleFiles(wxCommandEvent& event);
     void stopPlayback();
     void warn(const wxString& text);
@@ -94,8 +99,14 @@ private:
     // it is kept as it was agreed before that file.
     void keepAgreedRows(const std::vector<bool>& rowsInList = {});
     void restoreAgreedRows();
+    // The list becomes built's loops, each row naming a recording that did not load.
+    void takeLoops(SteadyLoopSettings& built, const std::vector<bool>& rowsInList);
+    // Under each row whose loop has no sound: the recording that did not load;
+    // null hides every such line.
+    void showMissingRecordings(const SteadyLoopSettings* loops);
 
     ExhaustRowWidgets m_rows[6];
+    wxStaticText* m_missingLabels[6] = {};
     std::vector<RowValues> m_agreedRows;
     SteadyLoopSettings* m_loops = nullptr;
     wxButton* m_presetButton = nullptr;

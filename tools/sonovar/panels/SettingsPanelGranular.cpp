@@ -214,13 +214,22 @@ bool SettingsPanelGranular::setSoundFile(const std::string& path, RampRow& row)
     loaded.sampleRate = settings->sampleRate;
     loaded.windowSize = settings->windowSize;
     loaded.crossfade = settings->crossfade;
+    // The recording the project named, back again: the ramp is whole as the
+    // project has it, as if it were opened again.
+    if (!settings->missingSourceFileName.empty() && path == settings->missingSourceFileName)
+    {
+        loaded.baseFrequencyTags = settings->baseFrequencyTags;
+        loaded.filterGrains = settings->filterGrains;
+    }
     if (!loaded.loadSource(path))
     {
         Logger::instance()->error("SettingsPanelGranular::setSoundFile: Error load ramp currentRampFile: %s\n",
                                   path.c_str());
         m_prompts.showMessage("Ramp file cannot be loaded.\n" + wxString::FromUTF8(loaded.lastRefusal()), "Warning",
                               wxOK | wxICON_EXCLAMATION, this);
-        setPickerPath(row.picker, wxString::FromUTF8(row.currentFile));
+        // The picker goes back to what the row holds: its file, or the one that did not load.
+        const std::string& held = row.currentFile.empty() ? settings->missingSourceFileName : row.currentFile;
+        setPickerPath(row.picker, wxString::FromUTF8(held));
         return false;
     }
     // The generator reads the ramp while the engine plays: playback ends
@@ -233,6 +242,7 @@ bool SettingsPanelGranular::setSoundFile(const std::string& path, RampRow& row)
     }
 
     setPickerPath(row.picker, wxString::FromUTF8(path));
+    row.info->SetForegroundColour(wxNullColour);
     row.info->SetValue(wxString::FromUTF8(settings->formatText));
     row.currentFile = path;
     m_fileJustLoaded = true;
@@ -350,6 +360,7 @@ void SettingsPanelGranular::resetGranular()
     for (RampRow& row : m_rows)
     {
         row.info->Clear();
+        row.info->SetForegroundColour(wxNullColour);
         row.currentFile.clear();
         setPickerPath(row.picker, wxEmptyString);
     }
@@ -364,7 +375,20 @@ bool SettingsPanelGranular::showRampFile(int rampType, const std::string& path, 
         return true;
     row.currentFile = path;
     row.info->Clear();
+    row.info->SetForegroundColour(wxNullColour);
     setPickerPath(row.picker, wxString::FromUTF8(path));
     row.info->SetValue(wxString::FromUTF8(formatText));
     return true;
+}
+
+void SettingsPanelGranular::showMissingRampFile(int rampType, const std::string& path, const std::string& reason)
+{
+    if (rampType != kAcc && rampType != kDec)
+        return;
+    RampRow& row = m_rows[rampType];
+    // No current file: choosing this one loads it.
+    row.currentFile.clear();
+    setPickerPath(row.picker, wxString::FromUTF8(path));
+    row.info->SetForegroundColour(wxColour(190, 30, 30));
+    row.info->SetValue(wxString::FromUTF8("Not loaded: " + path + ": " + reason));
 }

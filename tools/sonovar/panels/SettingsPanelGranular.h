@@ -45,6 +45,10 @@ public:
     void resetGranular();
     // After a project load: the ramp's file and format text without loading.
     bool showRampFile(int rampType, const std::string& path, const std::string& formatText);
+    // A ramp of the project whose recording did not load: the row names it and
+    // why. Choosing that very recording restores the ramp whole (its tags,
+    // filters, crossfade and window size); another recording replaces it.
+    void showMissingRampFile(int rampType, const std::string& path, const std::string& reason);
     // Writes the window size and crossfade of the row the two controls belong to.
     void onSetRuntimeValuesAcc(wxSpinCtrl* windowControl, wxSpinCtrl* fadeControl);
     void onEditRampType(wxCommandEvent& event);

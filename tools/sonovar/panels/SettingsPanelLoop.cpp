@@ -1,6 +1,7 @@
 #include "sonovar/panels/SettingsPanelLoop.h"
 
 #include "sonovar/panels/GainSlider.h"
+#include "sonovar/panels/MissingRecordingLabel.h"
 #include "sonovar/panels/PickerPath.h"
 #include "sonovar/panels/logic/LoopRowRules.h"
 #include "sonovar/panels/LoopPanelSupport.h"
@@ -120,6 +121,7 @@ void SettingsPanelLoop::createRows(wxSizer* sizer)
     std::vector<LoopRowWidgets>& table = loopRowWidgets();
     table.assign(kLoopRowCount, LoopRowWidgets());
     m_playButtons.assign(kLoopRowCount, nullptr);
+    m_missingLabels.assign(kLoopRowCount, nullptr);
     for (int r = 0; r < kLoopRowCount; ++r)
     {
         LoopRowWidgets& row = table[r];
@@ -170,7 +172,11 @@ void SettingsPanelLoop::createRows(wxSizer* sizer)
         playSizer->Add(m_playButtons[r], 0, wxALL, kCellGap);
         line->Add(playSizer, 0, wxALIGN_CENTER_VERTICAL);
 
-        sizer->Add(line, 0, wxEXPAND | wxALL, kBorder);
+        wxBoxSizer* rowBox = new wxBoxSizer(wxVERTICAL);
+        rowBox->Add(line, 0, wxEXPAND);
+        m_missingLabels[r] = createMissingRecordingLabel(this);
+        rowBox->Add(m_missingLabels[r], 0, wxTOP, 2);
+        sizer->Add(rowBox, 0, wxEXPAND | wxALL, kBorder);
     }
 }
 
@@ -185,8 +191,26 @@ void SettingsPanelLoop::reset()
             text->ChangeValue(wxEmptyString);
         row.crossPointSlider->SetValue(0);
     }
+    showMissingRecordings(nullptr);
     forgetDesignerGains();
     keepAgreedRows();
+}
+
+void SettingsPanelLoop::showMissingRecordings(const SteadyLoopSettings* loops)
+{
+    bool changed = false;
+    for (size_t r = 0; r < m_missingLabels.size(); ++r)
+    {
+        const LoopData* loop = loops != nullptr && r < loops->loops.size() ? &loops->loops[r] : nullptr;
+        const std::string* reason =
+            loop != nullptr && !loop->hasSound() ? loops->missingRecordingReason(loop->name) : nullptr;
+        changed |= showMissingRecording(m_missingLabels[r], loop != nullptr ? loop->name : std::string(), reason);
+    }
+    if (changed)
+    {
+        Layout();
+        FitInside();
+    }
 }
 
 void SettingsPanelLoop::refreshFromSettings(const SteadyLoopSettings& loops)
@@ -206,6 +230,7 @@ void SettingsPanelLoop::refreshFromSettings(const SteadyLoopSettings& loops)
         row.rpmRootText->ChangeValue(formatRpmText(loop.rpmRoot));
         row.crossPointSlider->SetValue(sliderFromCurveAlpha(loop.curveAlpha));
     }
+    showMissingRecordings(&loops);
     keepAgreedRows();
     findFundamentalFrequencySteadySound();
     showLoopsInSpectrumView();

@@ -17,6 +17,7 @@ class wxBoxSizer;
 class wxButton;
 class wxFileDirPickerEvent;
 class wxFocusEvent;
+class wxStaticText;
 class wxToggleButton;
 
 // "Sources Engine" in steady-loop mode: the engine's steady loops, one row
@@ -80,6 +81,8 @@ public:
     wxButton* getPresetButton() const { return m_presetButton; }
     wxRadioButton* getBypassSoloRadio() const { return m_bypassSoloRadio; }
     wxButton* getAddFilesButton() const { return m_addFilesButton; }
+    // The line under row r that names its recording when it did not load.
+    wxStaticText* getMissingRecordingLabel(int row) const { return m_missingLabels[row]; }
     const std::map<int, std::string>& getImportedFiles() const { return m_importedFiles; }
 
     // The row whose file was last previewed.
@@ -125,6 +128,9 @@ private:
     void restoreAgreedRows();
     // The list becomes built's loops, then the estimates, chart and RPM range follow.
     void takeLoops(SteadyLoopSettings& built, const std::vector<bool>& rowsInList);
+    // Under each row whose loop has no sound: the recording that did not load;
+    // null hides every such line.
+    void showMissingRecordings(const SteadyLoopSettings* loops);
 
     // ---- What the panel asks of the play panel ----
     // Stops engine and preview playback; returns once the render loop no
@@ -139,6 +145,7 @@ private:
 
     wxBoxSizer* m_sizer = nullptr;
     std::vector<wxToggleButton*> m_playButtons;
+    std::vector<wxStaticText*> m_missingLabels;
     wxButton* m_presetButton = nullptr;
     wxRadioButton* m_bypassSoloRadio = nullptr;
     wxButton* m_addFilesButton = nullptr;

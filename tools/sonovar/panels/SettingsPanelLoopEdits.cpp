@@ -75,8 +75,8 @@ void SettingsPanelLoop::restoreAgreedRows()
 void SettingsPanelLoop::takeLoops(SteadyLoopSettings& built, const std::vector<bool>& rowsInList)
 {
     forgetDesignerGains();
-    m_loops->loops = std::move(built.loops);
-    built.loops.clear();
+    m_loops->takeLoops(built);
+    showMissingRecordings(m_loops);
     keepAgreedRows(rowsInList);
     if (m_loops->loops.empty())
     {
@@ -147,7 +147,9 @@ void SettingsPanelLoop::applyLoopRows()
                  "\nThe rows keep their previous values.");
             return;
         }
-        else if (!built.addLoopData(step.path, step.rpmMin, step.rpmMax, step.rpmRoot, step.gain, step.curveAlpha))
+        // A row of a loop whose recording did not load keeps it, with the row's values, until it is back.
+        else if (!built.addLoopData(step.path, step.rpmMin, step.rpmMax, step.rpmRoot, step.gain, step.curveAlpha,
+                                    m_loops->missingRecordingReason(step.path) != nullptr))
         {
             restoreAgreedRows();
             warn("Error: The loop cannot be used.\n" +
@@ -314,7 +316,7 @@ void SettingsPanelLoop::presetRpmLoops()
             // Every file is tried, so the box names all that fail.
             const std::string path = rowPath(action.row);
             if (!addPresetLoop(built, path, action.rpmMin, action.rpmMax, action.rpmRoot, action.gain,
-                               action.curveAlpha))
+                               action.curveAlpha, m_loops->missingRecordingReason(path) != nullptr))
                 refused += "\n" + refusalText(built, path, action.rpmRoot, action.rpmMin, action.rpmMax);
             break;
         }

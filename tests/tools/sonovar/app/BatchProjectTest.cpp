@@ -169,7 +169,7 @@ TEST_F(BatchProjectTest, ExportWritesNoRuntimeFileWhenAPartDidNotLoad)
     {
         const char* missing;
         const char* part;
-    } cases[] = {{"engine_2000rpm.wav", "engine loops"}, {"exhaust_1000rpm.wav", "exhaust loops, exhaust load simulation"}};
+    } cases[] = {{"engine_2000rpm.wav", "engine loops"}, {"exhaust_1000rpm.wav", "exhaust loops"}};
     const std::string runtime = dir.file("car.kvt");
     for (const Case& c : cases)
     {

@@ -220,7 +220,7 @@ TEST_F(ProjectCommandsTest, AProjectLoadedInPartKeepsWhatDidNotLoadAndExportsNot
     EXPECT_EQ(frame->getProjectPath(), project) << "the parts the mode needs loaded";
     EXPECT_EQ(record(1).caption, "Warning");
     EXPECT_EQ(record(1).text.utf8_string(),
-              project + "\nSome parts of the project could not be loaded: exhaust loops, exhaust load simulation. \n"
+              project + "\nSome parts of the project could not be loaded: exhaust loops. \n"
                         "Saving keeps them as they are in the file until you replace them. \nFiles that failed:\n" +
                   folders->file("car_exhaust.wav") + ": file not found\nSee Log for details.");
     EXPECT_FALSE(frame->isAutoSaveHeld()) << "nothing is lost by an auto-save";
@@ -252,7 +252,7 @@ TEST_F(ProjectCommandsTest, AProjectLoadedInPartKeepsWhatDidNotLoadAndExportsNot
     sendCommand(CommandId::ExportForRuntime);
     EXPECT_EQ(record(2).caption, "Info");
     EXPECT_EQ(record(2).text.utf8_string(),
-              "\nThese parts of the project did not load:\nexhaust loops\nexhaust load simulation\n" +
+              "\nThese parts of the project did not load:\nexhaust loops\n" +
                   folders->file("car_exhaust.wav") + ": file not found\nNo file exported.");
     EXPECT_FALSE(pathExists(folders->file("car.kvt")));
 

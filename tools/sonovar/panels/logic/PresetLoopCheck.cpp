@@ -5,9 +5,9 @@
 #include <utility>
 
 bool addPresetLoop(SteadyLoopSettings& built, const std::string& path, float rpmMin, float rpmMax, float rpmRoot,
-                   float gain, float curveAlpha)
+                   float gain, float curveAlpha, bool keepWithoutSound)
 {
-    if (built.addLoopData(path, rpmMin, rpmMax, rpmRoot, gain, curveAlpha))
+    if (built.addLoopData(path, rpmMin, rpmMax, rpmRoot, gain, curveAlpha, keepWithoutSound))
         return true;
     // An empty refusal: the list refused the range itself, which is the row's own fault.
     if (built.lastRefusal().empty())

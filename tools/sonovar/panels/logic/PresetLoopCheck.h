@@ -12,6 +12,7 @@ class SteadyLoopSettings;
 // is for checking only and must not be played.
 //
 // Returns what SteadyLoopSettings::addLoopData returns; lastRefusal() of built
-// still names the refused file.
+// still names the refused file. keepWithoutSound is passed on: a loop of the
+// project whose recording did not load stays in the list without sound.
 bool addPresetLoop(SteadyLoopSettings& built, const std::string& path, float rpmMin, float rpmMax, float rpmRoot,
-                   float gain, float curveAlpha);
+                   float gain, float curveAlpha, bool keepWithoutSound = false);

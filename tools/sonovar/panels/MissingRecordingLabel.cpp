@@ -1,0 +1,33 @@
+#include "sonovar/panels/MissingRecordingLabel.h"
+
+#include <wx/stattext.h>
+
+namespace
+{
+const wxColour kMissingColour(190, 30, 30);
+}
+
+wxStaticText* createMissingRecordingLabel(wxWindow* parent)
+{
+    wxStaticText* label = new wxStaticText(parent, wxID_ANY, wxEmptyString);
+    label->SetForegroundColour(kMissingColour);
+    label->Hide();
+    return label;
+}
+
+bool showMissingRecording(wxStaticText* label, const std::string& path, const std::string* reason)
+{
+    const bool wasShown = label->IsShown();
+    if (reason == nullptr)
+    {
+        label->SetLabel(wxEmptyString);
+        label->UnsetToolTip();
+        label->Hide();
+        return wasShown;
+    }
+    const wxString text = wxString::FromUTF8("Not loaded: " + path + ": " + *reason);
+    label->SetLabel(text);
+    label->SetToolTip(text + "\nThe row keeps the loop's values; choose the recording again once it is back.");
+    label->Show();
+    return !wasShown;
+}
