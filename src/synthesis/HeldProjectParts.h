@@ -54,6 +54,7 @@ public:
     void releaseReplaced(const ProjectData& project);
 
     bool empty() const { return m_parts.empty(); }
+    bool holds(Part part) const { return find(part) != nullptr; }
     void clear();
 
     // The held parts in plain words ("engine loops", ...), in file order.

@@ -35,9 +35,12 @@ bool readFileText(const std::string& path, std::string& text)
 void TessaroFrame::prepareSave()
 {
     loadBaseFrequenciesFromSpectrumView(m_rampType);
+    // The disabled grains become the filter list; a ramp without grains (not
+    // extracted since the project was opened, or whose recording did not load)
+    // keeps the list the project file gave it.
     for (GranularSynthesisSettings* ramp : {m_accSettings.get(), m_decSettings.get()})
     {
-        if (!ramp->filterGrains.empty())
+        if (!ramp->filterGrains.empty() && !ramp->grains.empty())
             ramp->updateFilterGrains();
     }
 }

@@ -250,6 +250,8 @@ TEST_F(PartlyLoadedProjectWindowTest, ChoosingTheMissingRampsOwnRecordingRestore
     runUntilIdle();
     EXPECT_EQ(frame->getDecSettings()->sourceFileName, folders->file("dec.wav"));
     EXPECT_EQ(frame->getDecSettings()->baseFrequencyTags.size(), 3u);
+    EXPECT_EQ(frame->getDecSettings()->filterGrains, std::vector<int>{20000});
+    EXPECT_EQ(frame->getDecSettings()->windowSize, 4);
     EXPECT_EQ(granular->getInfoText(1)->GetValue().Find("Not loaded"), wxNOT_FOUND);
     screenshot(frame, "ramp-chosen-again");
 
@@ -304,4 +306,14 @@ TEST_F(PartlyLoadedProjectWindowTest, ASteadyLoopProjectWhoseRampIsMissingExport
     // The missing ramp stays in the project file.
     EXPECT_EQ(savedValue("korvelSonovar.source.accelerationRamp#filename"), "acc.wav");
     EXPECT_EQ(saved().count("korvelSonovar.source.accelerationRamp.tags.tag"), 2u);
+}
+
+TEST_F(PartlyLoadedProjectWindowTest, AnOpenedRampKeepsItsFilterGrainsUntilGrainsAreExtracted)
+{
+    frame = openMainFrame();
+    sendCommand(CommandId::ModeGranular);
+    openProject(false);
+    sendCommand(CommandId::Save);
+    EXPECT_EQ(frame->getDecSettings()->filterGrains, std::vector<int>{20000});
+    EXPECT_EQ(savedValue("korvelSonovar.source.decelerationRamp.filters.grain#sample"), "20000");
 }
