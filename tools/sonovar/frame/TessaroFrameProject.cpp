@@ -193,10 +193,16 @@ bool TessaroFrame::loadProject(const std::string& path)
     m_autoSaveHeld = false;
     if (!complete)
     {
+        // The one part the window cannot show: its page holds reset values, and an edit there replaces it.
+        const std::string unshown =
+            m_heldParts.holds(HeldProjectParts::Part::ExhaustLoad)
+                ? "\nThe Load Exhaust page shows reset values: an edit there replaces the file's exhaust load "
+                  "simulation. "
+                : "";
         const std::string message = canonical + "\nSome parts of the project could not be loaded: " +
                                     joinedPartNames(m_heldParts.partNames()) +
                                     ". \nSaving keeps them as they are in the file until you replace them. " +
-                                    refusedFilesText(m_loadRefusals) + "\nSee Log for details.";
+                                    unshown + refusedFilesText(m_loadRefusals) + "\nSee Log for details.";
         Logger::instance()->warning("Warning: TessaroFrame::loadProject: %s\n", message.c_str());
         m_prompts.showMessage(wxString::FromUTF8(message), "Warning", wxOK | wxICON_EXCLAMATION, nullptr);
     }

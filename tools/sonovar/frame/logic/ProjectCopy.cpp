@@ -51,6 +51,9 @@ void copyRuntimeIntoModel(const RuntimeData& runtime, const ProjectModel& model)
     model.deceleration->clear();
     static_cast<GranularSynthesisRuntimeSettings&>(*model.acceleration) = runtime.acceleration;
     static_cast<GranularSynthesisRuntimeSettings&>(*model.deceleration) = runtime.deceleration;
+    // Nor the previous project's notes on recordings that did not load.
+    model.engineLoops->clear();
+    model.exhaustLoops->clear();
     static_cast<SteadyLoopRuntimeSettings&>(*model.engineLoops) = runtime.loops;
     static_cast<SteadyLoopRuntimeSettings&>(*model.exhaustLoops) = runtime.exhaustLoops;
     copyLoadSimulationSettings(*model.engineLoad, runtime.load);
