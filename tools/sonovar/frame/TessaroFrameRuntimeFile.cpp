@@ -146,6 +146,7 @@ void TessaroFrame::onImportRuntimeData(wxCommandEvent&)
     }
 
     resetBeforeLoad();
+    forgetDiskState();
     copyRuntimeIntoModel(*runtime, projectModel());
     runtime.reset();
 
