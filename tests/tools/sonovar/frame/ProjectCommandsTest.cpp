@@ -481,6 +481,36 @@ TEST_F(ProjectCommandsTest, ExportProposesTheProjectsNameAndRecordsWhereItWent)
     EXPECT_EQ(record(3).text, "\nNo file exported.");
 }
 
+TEST_F(ProjectCommandsTest, AnExportThatWritesNothingSaysWhy)
+{
+    const std::string project = writeLoopProject(folders->path(), "car");
+    frame = openMainFrame();
+    ASSERT_TRUE(frame->loadProject(project));
+    std::filesystem::create_directories(folders->file("car.kvt"));
+    const struct
+    {
+        std::string chosen;
+        std::string runtime;
+        std::string reason;
+    } cases[] = {
+        {folders->file("car"), folders->file("car.kvt"),
+         "This is a folder: the runtime file cannot be written in its place."},
+        {folders->file("missing/car.kvt"), folders->file("missing/car.kvt"), "See Log for details."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.chosen);
+        prompts.answerFiles({wxString::FromUTF8(c.chosen)});
+        prompts.acknowledgeMessage();
+        sendCommand(CommandId::ExportForRuntime);
+        EXPECT_EQ(prompts.records().back().caption, "Info");
+        EXPECT_EQ(prompts.records().back().text.utf8_string(),
+                  "\n" + c.runtime + "\n" + c.reason + "\nNo file exported.");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folders->file("car.kvt")));
+    EXPECT_EQ(readFileBytes(project).find("runtimePath"), std::string::npos);
+}
+
 TEST_F(ProjectCommandsTest, ExportNeverWritesOverAProjectFile)
 {
     const std::string project = writeLoopProject(folders->path(), "car");
