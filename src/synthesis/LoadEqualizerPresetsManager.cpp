@@ -119,8 +119,9 @@ bool LoadEqualizerPresetsManager::exportSettings(const std::string& path, std::s
     // A file there that does not parse may hold the designer's presets: kept before it is replaced.
     if (!updateInPlace && fileRead)
     {
-        const std::string copyPath = path + kUnreadablePresetsCopySuffix;
-        if (!keepFileCopy(path, copyPath, kWriterName))
+        // Each time under a name of its own: an earlier copy may hold other presets.
+        std::string copyPath;
+        if (!keepFileCopyAside(path, kUnreadablePresetsCopySuffix, kWriterName, copyPath))
         {
             Logger::instance()->error("Error: %s: '%s' could not be read and could not be kept: it is not "
                                       "replaced.\n",

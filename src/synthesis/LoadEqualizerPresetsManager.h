@@ -31,9 +31,10 @@ public:
     // Replaces the presets by those of the document, each band list sorted by frequency.
     void readPresets(DomXMLFile& document);
     // Writes the presets into the file, updated in place when it already holds a document.
-    // A file there that does not parse is first kept as path + kUnreadablePresetsCopySuffix
-    // (keptCopy, when given, receives that name; empty otherwise); when it cannot be
-    // kept nothing is written.
+    // A file there that does not parse is first kept as path + kUnreadablePresetsCopySuffix,
+    // or, when an earlier copy holds that name, as the same with ".2", ".3", ... (keptCopy,
+    // when given, receives the name; empty otherwise); when it cannot be kept nothing is
+    // written.
     bool exportSettings(const std::string& path, std::string* keptCopy = nullptr);
 
     // Preset name to its bands, sorted by frequency ascending after reading.

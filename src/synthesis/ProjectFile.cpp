@@ -18,6 +18,7 @@ namespace
 {
 const char* const kWriterName = "writeKVTP";
 const char* const kFadeMaxTimeKey = "korvelSonovar.source.rpm#fadeMaxTimeMs";
+const char* const kRuntimePathKey = "korvelSonovar.runtimePath#path";
 const int kDefaultFadeMaxTimeMs = 3000;
 
 // Another kind of XML document takes none of the project's keys.
@@ -25,6 +26,17 @@ bool hasProjectRoot(DomXMLFile& document)
 {
     const tinyxml2::XMLElement* root = document.getDocument()->FirstChildElement();
     return root != nullptr && strcasecmp(root->Name(), kProjectRootName) == 0;
+}
+
+// The runtime path is stored relative to the project's folder: a project
+// written into another folder names the same runtime file from there.
+void moveRuntimePath(DomXMLFile& document, const std::string& fromProject, const std::string& toProject)
+{
+    const char* stored = document.get(kRuntimePathKey, false);
+    if (stored == nullptr || *stored == '\0')
+        return;
+    const std::string resolved = resolveProjectFileName(fromProject, stored);
+    document.set(kRuntimePathKey, projectRelativeFileName(toProject, resolved).c_str());
 }
 } // namespace
 
@@ -148,17 +160,29 @@ bool loadKVTP(const std::string& path, int mode, bool verbose, ProjectData& proj
     return true;
 }
 
-bool writeKVTP(const std::string& path, const ProjectData& project, std::vector<std::string>* notWritten)
+bool writeKVTP(const std::string& path, const std::string& basePath, const ProjectData& project,
+               std::vector<std::string>* notWritten)
 {
     Logger* logger = Logger::instance();
     logger->log("Writing... '%s'.\n", path.c_str());
     std::string text;
-    if (!printKVTP(path, project, text, notWritten))
+    if (!printKVTP(path, basePath, project, text, notWritten))
         return false;
     return saveXmlText(text, path.c_str(), kWriterName);
 }
 
+bool writeKVTP(const std::string& path, const ProjectData& project, std::vector<std::string>* notWritten)
+{
+    return writeKVTP(path, path, project, notWritten);
+}
+
 bool printKVTP(const std::string& path, const ProjectData& project, std::string& text,
+               std::vector<std::string>* notWritten)
+{
+    return printKVTP(path, path, project, text, notWritten);
+}
+
+bool printKVTP(const std::string& path, const std::string& basePath, const ProjectData& project, std::string& text,
                std::vector<std::string>* notWritten)
 {
     Logger* logger = Logger::instance();
@@ -170,15 +194,21 @@ bool printKVTP(const std::string& path, const ProjectData& project, std::string&
         return false;
     }
 
-    // Updating the existing document keeps whatever this writer does not know (runtimePath, ...).
+    // Updating the project's own document keeps whatever this writer does not know
+    // (runtimePath, ...). Another project's file at path gives nothing of itself:
+    // its ramps would come back with this project on the next load.
     DomXMLFile document;
     bool fileRead = false;
-    const bool updateInPlace = loadXmlDocumentFile(path, document, kProjectDataName, fileRead) && hasProjectRoot(document);
+    const bool updateInPlace = !basePath.empty() &&
+                               loadXmlDocumentFile(basePath, document, kProjectDataName, fileRead) &&
+                               hasProjectRoot(document);
     if (!updateInPlace && !document.create(kProjectRootName))
     {
         logger->error("Error: %s: Cannot create XML.\n", kWriterName);
         return false;
     }
+    if (updateInPlace && projectFolderOf(basePath) != projectFolderOf(path))
+        moveRuntimePath(document, basePath, path);
 
     // A part that refuses leaves what it wrote so far and does not stop the others.
     // A part that did not load and was not replaced since is written as the file had it.

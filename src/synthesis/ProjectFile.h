@@ -19,18 +19,26 @@ class ProjectData;
 // caller that writes the project back knows that nothing would be lost.
 bool loadKVTP(const std::string& path, int mode, bool verbose, ProjectData& project, bool* complete = nullptr);
 
-// Writes the project to path. An existing project file is updated in place,
-// so that what this writer does not know survives; the file is replaced only
-// once the whole text is written. The parts held from a load that were not
-// replaced since are written as the loaded file had them
+// Writes the project to path. The document updated is that of basePath, the
+// file the project was read from or last written to, so that what this writer
+// does not know survives; an empty basePath (a project that has no file yet)
+// or a base that cannot be read gives a new document. Whatever path held
+// before is never taken over, unless it is the base. The file is replaced
+// only once the whole text is written. The parts held from a load that were
+// not replaced since are written as the loaded file had them
 // (ProjectData::heldParts). False when the path is empty or the file cannot be
 // written; parts that refuse to be written are reported by them, and
 // notWritten, when given, names what the project holds that the file does not
 // get (a loop without a file name, "engine loop at 1500 RPM").
+bool writeKVTP(const std::string& path, const std::string& basePath, const ProjectData& project,
+               std::vector<std::string>* notWritten = nullptr);
+// Writes the project back into its own file at path (the base is path).
 bool writeKVTP(const std::string& path, const ProjectData& project, std::vector<std::string>* notWritten = nullptr);
 
-// The text writeKVTP would write to path now (the existing file updated in
-// place), without writing it. False when the path is empty.
+// The text writeKVTP would write to path now, without writing it. False when
+// the path is empty.
+bool printKVTP(const std::string& path, const std::string& basePath, const ProjectData& project, std::string& text,
+               std::vector<std::string>* notWritten = nullptr);
 bool printKVTP(const std::string& path, const ProjectData& project, std::string& text,
                std::vector<std::string>* notWritten = nullptr);
 

@@ -4,6 +4,7 @@
 #include "ProjectFileTestSupport.h"
 
 #include "synthesis/ProjectData.h"
+#include "synthesis/ProjectFileFormat.h"
 #include "synthesis/RuntimeSettingsTables.h"
 
 #include <gtest/gtest.h>
@@ -405,6 +406,70 @@ TEST_F(ProjectFileTest, RuntimePathSurvivesASave)
     ASSERT_TRUE(loadDocumentFile(document, path));
     EXPECT_STREQ(document.get("korvelSonovar.runtimePath#path", false), "car.kvt");
     EXPECT_STREQ(document.get("korvelSonovar.source.rpm#fadeMaxTimeMs", false), "2000");
+}
+
+// The document updated is the project's own (its base): a file written over
+// another project's takes nothing from it, and a project without a file of its
+// own writes a new document.
+TEST_F(ProjectFileTest, WritingOverAnotherProjectTakesNothingFromIt)
+{
+    loopWav("engine.wav");
+    writeRampWav(dir, "ramp.wav", 3000);
+    const std::string other = projectText(
+        "<source><accelerationRamp filename=\"ramp.wav\"><tags><tag sample=\"10\" frequency=\"40\"/></tags>"
+        "</accelerationRamp><decelerationRamp filename=\"ramp.wav\"/></source>"
+        "<settings><fftWindowSize>8192</fftWindowSize></settings><custom owner=\"other\"/>"
+        "<runtimePath path=\"other.kvt\"/>");
+    const std::string own = writeProject(
+        projectText("<source><loops>" + loopElement("engine.wav", 800, 1600, 1000) + "</loops></source>"
+                    "<custom owner=\"car\"/><runtimePath path=\"car.kvt\"/>"),
+        "car.kvtp");
+    ProjectData project;
+    ASSERT_TRUE(loadKVTP(own, 0, false, project));
+    std::filesystem::create_directory(dir.file("sub"));
+    const std::string fresh = dir.file("fresh.kvtp");
+    ASSERT_TRUE(writeKVTP(fresh, "", project));
+
+    const struct
+    {
+        const char* name;
+        std::string target;
+        std::string base;
+        const char* owner;        // the unknown element's owner, or null
+        std::string runtimeFile;  // where runtimePath leads, or empty
+    } cases[] = {
+        {"Save As onto another project", dir.file("other.kvtp"), own, "car", dir.file("car.kvt")},
+        {"Save As into another folder", dir.file("sub/other.kvtp"), own, "car", dir.file("car.kvt")},
+        {"New onto another project", dir.file("other.kvtp"), "", nullptr, ""},
+        {"the base cannot be read", dir.file("other.kvtp"), dir.file("gone.kvtp"), nullptr, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        writeProject(other, c.target.substr(dir.path().size() + 1));
+        ASSERT_TRUE(writeKVTP(c.target, c.base, project));
+        const std::string text = readFileBytes(c.target);
+        for (const char* foreign : {"accelerationRamp", "decelerationRamp", "fftWindowSize", "owner=\"other\"",
+                                    "other.kvt"})
+            EXPECT_EQ(text.find(foreign), std::string::npos) << foreign << " came from the replaced file\n" << text;
+        DomXMLFile document;
+        ASSERT_TRUE(loadDocumentFile(document, c.target));
+        EXPECT_STREQ(document.get("korvelSonovar.custom#owner", false), c.owner);
+        const char* runtimePath = document.get("korvelSonovar.runtimePath#path", false);
+        EXPECT_EQ(runtimePath == nullptr ? "" : resolveProjectFileName(c.target, runtimePath), c.runtimeFile);
+        ProjectData reopened;
+        ASSERT_TRUE(loadKVTP(c.target, 0, false, reopened));
+        EXPECT_EQ(loopRoots(reopened.engineLoops), std::vector<float>{1000.0f});
+        EXPECT_TRUE(reopened.acceleration.sourceFileName.empty());
+        if (c.owner == nullptr)
+        {
+            EXPECT_EQ(text, readFileBytes(fresh)) << "a new document, as onto a new name";
+        }
+    }
+
+    // Into its own file the project is updated in place, as before.
+    ASSERT_TRUE(writeKVTP(own, own, project));
+    EXPECT_NE(readFileBytes(own).find("<runtimePath path=\"car.kvt\"/>"), std::string::npos);
 }
 
 TEST_F(ProjectFileTest, HandWrittenProjectIsUpdatedInPlace)

@@ -3,6 +3,8 @@
 #include "base/Logger.h"
 #include "base/PathUtil.h"
 #include "base/io/FileUtil.h"
+#include "platform/PlatformFileSystem.h"
+#include "sonovar/frame/logic/RuntimePath.h"
 #include "synthesis/ProjectData.h"
 #include "synthesis/ProjectFile.h"
 #include "synthesis/RuntimeData.h"
@@ -44,6 +46,18 @@ std::string runtimeFileNameFor(const std::string& projectPath)
     std::string name;
     getFileName(projectPath, name, false);
     return folder + name + ".kvt";
+}
+
+// Names what did not load and the files refused, so the designer knows what to mend.
+void reportPartsNotLoaded(const char* refusal, const std::string& path, const ProjectData& project)
+{
+    std::string parts;
+    for (const std::string& part : project.heldParts.partNames())
+        parts += (parts.empty() ? "" : ", ") + part;
+    Logger::instance()->error("Error: %s '%s': parts of the project did not load: %s.\n", refusal, path.c_str(),
+                              parts.c_str());
+    for (const std::string& refused : project.refusedFiles())
+        Logger::instance()->error("Error: %s\n", refused.c_str());
 }
 }
 
@@ -96,6 +110,17 @@ int BatchMode::runExport()
                                   m_path.c_str());
         return 1;
     }
+    // A link there to another project file (dangling or not) would carry the
+    // runtime file onto it; the window refuses such a name too.
+    if (replacesProjectFile(runtimePath, m_path))
+    {
+        std::string target;
+        platformFollowLinks(runtimePath.c_str(), target);
+        Logger::instance()->error("Error: The runtime file '%s' is a link to the project file '%s': nothing is "
+                                  "written through it.\n",
+                                  runtimePath.c_str(), target.c_str());
+        return 1;
+    }
     ProjectData project;
     bool complete = false;
     if (!loadKVTP(m_path, 0, m_verbose, project, &complete))
@@ -107,13 +132,7 @@ int BatchMode::runExport()
     // engine: none is written, and an existing one stays as it was.
     if (!complete)
     {
-        std::string parts;
-        for (const std::string& part : project.heldParts.partNames())
-            parts += (parts.empty() ? "" : ", ") + part;
-        Logger::instance()->error("Error: Not exporting '%s': parts of the project did not load: %s.\n",
-                                  m_path.c_str(), parts.c_str());
-        for (const std::string& refused : project.refusedFiles())
-            Logger::instance()->error("Error: %s\n", refused.c_str());
+        reportPartsNotLoaded("Not exporting", m_path, project);
         return 1;
     }
     // A loaded project holds no extracted grains, so mode 1 normally writes
@@ -135,7 +154,7 @@ int BatchMode::runUpdate()
     // Writing back a project whose parts did not all load would drop them from the file.
     if (!complete)
     {
-        Logger::instance()->error("Error: Not writing '%s': parts of the project did not load.\n", m_path.c_str());
+        reportPartsNotLoaded("Not writing", m_path, project);
         return 1;
     }
     if (!writeKVTP(m_path, project))

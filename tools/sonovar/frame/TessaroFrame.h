@@ -250,6 +250,9 @@ private:
     bool hasProjectContent() const;
     // The project file's identity as now on disk, after a load or a save.
     void rememberDiskState();
+    // The project has no file of its own (New, import, a failed load): the next
+    // save writes a new document, whatever file stands at its path.
+    void forgetDiskState();
     // The auto-save stops for a file another program changed; said once.
     void holdAutoSaveForDiskChange();
     // A failed auto-save in a box, once until a save succeeds.
@@ -366,7 +369,8 @@ private:
     // Project commands under way (a command may run another: export saves).
     int m_projectCommandDepth = 0;
     bool m_autoSaveHeld = false;
-    // The project file as last loaded or saved.
+    // The project's own file, as last loaded or saved; empty while it has none.
+    // Saves update its document, also when written elsewhere (Save As).
     std::string m_diskPath;
     PlatformFileIdentity m_diskIdentity;
     bool m_hasDiskIdentity = false;

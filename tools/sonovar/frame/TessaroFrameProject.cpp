@@ -54,6 +54,8 @@ void TessaroFrame::onNew(wxCommandEvent&)
         return;
     resetAll();
     setProjectPath(path);
+    // A file there already is another project's: the first save replaces it whole.
+    forgetDiskState();
     m_autoSaveHeld = false;
 }
 
@@ -170,6 +172,7 @@ bool TessaroFrame::loadProject(const std::string& path)
         // model over the project that failed.
         m_projectPath.clear();
         SetTitle(wxString::FromUTF8(m_title));
+        forgetDiskState();
         m_autoSaveHeld = false;
         return false;
     }
@@ -272,7 +275,7 @@ bool TessaroFrame::saveProject(bool explicitSave, std::vector<std::string>* notW
     std::unique_ptr<ProjectData> project(new ProjectData());
     fillProject(*project);
     std::vector<std::string> left;
-    const bool written = writeKVTP(m_projectPath, *project, &left);
+    const bool written = writeKVTP(m_projectPath, m_diskPath, *project, &left);
     if (written)
     {
         rememberDiskState();

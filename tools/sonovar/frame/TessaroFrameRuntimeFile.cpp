@@ -72,6 +72,10 @@ void TessaroFrame::onExportForRuntime(wxCommandEvent&)
             if (saved && writeRuntimePath(m_projectPath, path))
                 rememberDiskState();
         }
+        else if (!path.empty())
+        {
+            text = "\n" + runtimeExportFailure(path) + kNoFileExported;
+        }
     }
     m_prompts.showMessage(wxString::FromUTF8(text), "Info", wxOK | wxICON_EXCLAMATION, nullptr);
     SetStatusText(wxGetTranslation("Ready"), 1);
@@ -179,6 +183,7 @@ void TessaroFrame::onImportRuntimeData(wxCommandEvent&)
     }
 
     resetBeforeLoad();
+    forgetDiskState();
     copyRuntimeIntoModel(*runtime, projectModel());
     runtime.reset();
 

@@ -60,7 +60,7 @@ bool TessaroFrame::hasUnsavedChanges()
     std::unique_ptr<ProjectData> project(new ProjectData());
     fillProject(*project);
     std::string wouldWrite;
-    if (!printKVTP(m_projectPath, *project, wouldWrite))
+    if (!printKVTP(m_projectPath, m_diskPath, *project, wouldWrite))
         return true;
     std::string onDisk;
     return !readFileText(m_projectPath, onDisk) || onDisk != wouldWrite;
@@ -70,6 +70,13 @@ void TessaroFrame::rememberDiskState()
 {
     m_diskPath = m_projectPath;
     m_hasDiskIdentity = platformFileIdentity(m_projectPath.c_str(), &m_diskIdentity);
+    m_diskChangeReported = false;
+}
+
+void TessaroFrame::forgetDiskState()
+{
+    m_diskPath.clear();
+    m_hasDiskIdentity = false;
     m_diskChangeReported = false;
 }
 

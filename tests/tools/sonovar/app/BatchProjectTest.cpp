@@ -113,7 +113,13 @@ TEST_F(BatchProjectTest, UpdateWritesNothingWhenAPartDidNotLoad)
     {
         const char* name;
         const char* missing;
-    } cases[] = {{"a loop recording", "engine_2000rpm.wav"}, {"the start sound", "start.wav"}};
+        std::string refusal;  // what the refusal names, after the loader's own messages
+    } cases[] = {
+        {"a loop recording", "engine_2000rpm.wav",
+         "Error: Not writing '" + project + "': parts of the project did not load: engine loops.\nError: " +
+             dir.file("engine_2000rpm.wav") + ": file not found\n"},
+        {"the start sound", "start.wav", "Error: Loading '" + project + "'\n"},
+    };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -123,6 +129,8 @@ TEST_F(BatchProjectTest, UpdateWritesNothingWhenAPartDidNotLoad)
         ProcessResult updated = runTool({"-file", project, "-update"});
         EXPECT_EQ(updated.exitCode, 1);
         EXPECT_EQ(readFileBytes(project), before) << "the project file must stay byte-identical";
+        ASSERT_GE(updated.err.size(), c.refusal.size()) << updated.err;
+        EXPECT_EQ(updated.err.substr(updated.err.size() - c.refusal.size()), c.refusal) << updated.err;
     }
 }
 

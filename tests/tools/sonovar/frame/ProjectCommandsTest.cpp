@@ -377,6 +377,79 @@ TEST_F(ProjectCommandsTest, SaveAsNamesTheProjectAndACancelKeepsItsName)
     EXPECT_EQ(reload(copy)->engineLoops.loops.size(), 1u);
 }
 
+namespace
+{
+// A granular project at folder/name.kvtp as another designer left it: both ramps
+// with base-frequency points, an FFT size of its own and an element this tool
+// does not know.
+std::string writeGranularProject(const std::string& folder, const std::string& name)
+{
+    ProjectData project;
+    EXPECT_TRUE(project.acceleration.loadSource(writeSineLoopWav(folder + "/" + name + "_acc.wav", 80.0)));
+    EXPECT_TRUE(project.deceleration.loadSource(writeSineLoopWav(folder + "/" + name + "_dec.wav", 90.0)));
+    project.acceleration.baseFrequencyTags = {{100, 40.0f}, {2000, 60.0f}};
+    project.deceleration.baseFrequencyTags = {{100, 60.0f}};
+    project.acceleration.fftWindowSize = project.deceleration.fftWindowSize = 8192;
+    const std::string path = folder + "/" + name + ".kvtp";
+    EXPECT_TRUE(writeKVTP(path, project));
+    std::string text = readFileBytes(path);
+    text.insert(text.rfind("</korvelSonovar>"), "    <custom owner=\"" + name + "\"/>\n");
+    writeFileBytes(path, text);
+    return path;
+}
+}
+
+// Save As and New onto another project's file write this project alone: what
+// a save into the project's own file writes, never parts of the file replaced.
+TEST_F(ProjectCommandsTest, SaveAsAndNewOntoAnotherProjectWriteThisProjectOnly)
+{
+    const std::string project = writeLoopProject(folders->path(), "car");
+    std::string own = readFileBytes(project);
+    own.insert(own.rfind("</korvelSonovar>"), "    <custom owner=\"car\"/>\n");
+    writeFileBytes(project, own);
+    const std::string other = writeGranularProject(folders->path(), "other");
+    frame = openMainFrame();
+    ASSERT_TRUE(frame->loadProject(project));
+    frame->getPlayPanel()->fadeText->ChangeValue("250");
+    sendCommand(CommandId::Save);
+    const std::string saved = readFileBytes(project);
+    ASSERT_NE(saved.find("<custom owner=\"car\"/>"), std::string::npos) << "a save keeps what it does not know";
+
+    // Same folder, same names: the very bytes of the project's own file.
+    prompts.answerFiles({wxString::FromUTF8(other)});
+    sendCommand(CommandId::SaveAs);
+    ASSERT_EQ(frame->getProjectPath(), other);
+    EXPECT_EQ(readFileBytes(other), saved);
+    std::unique_ptr<ProjectData> reopened = reload(other);
+    EXPECT_TRUE(reopened->acceleration.sourceFileName.empty());
+    EXPECT_TRUE(reopened->deceleration.sourceFileName.empty());
+    EXPECT_EQ(reopened->engineLoops.loops.size(), 1u);
+    EXPECT_EQ(reopened->fadeMaxTimeMs, 250);
+
+    // The file is now the project's own: saves update it in place.
+    const std::string runtime = folders->file("other.kvt");
+    prompts.answerFiles({wxString::FromUTF8(runtime)});
+    prompts.acknowledgeMessage();
+    sendCommand(CommandId::ExportForRuntime);
+    frame->getPlayPanel()->fadeText->ChangeValue("300");
+    frame->getAutoSaveTimer()->Notify();
+    const std::string autoSaved = readFileBytes(other);
+    EXPECT_NE(autoSaved.find("<runtimePath path=\"other.kvt\"/>"), std::string::npos) << autoSaved;
+    EXPECT_EQ(reload(other)->fadeMaxTimeMs, 300);
+
+    // New has no file of its own: onto another project it writes what it writes onto a new name.
+    const std::string fresh = folders->file("fresh.kvtp");
+    prompts.answerFiles({wxString::FromUTF8(fresh)});
+    sendCommand(CommandId::New);
+    sendCommand(CommandId::Save);
+    const std::string second = writeGranularProject(folders->path(), "second");
+    prompts.answerFiles({wxString::FromUTF8(second)});
+    sendCommand(CommandId::New);
+    sendCommand(CommandId::Save);
+    EXPECT_EQ(readFileBytes(second), readFileBytes(fresh));
+    EXPECT_TRUE(reload(second)->acceleration.sourceFileName.empty());
+}
+
 TEST_F(ProjectCommandsTest, ExportProposesTheProjectsNameAndRecordsWhereItWent)
 {
     const std::string project = writeLoopProject(folders->path(), "car");
@@ -406,6 +479,36 @@ TEST_F(ProjectCommandsTest, ExportProposesTheProjectsNameAndRecordsWhereItWent)
     prompts.acknowledgeMessage();
     sendCommand(CommandId::ExportForRuntime);
     EXPECT_EQ(record(3).text, "\nNo file exported.");
+}
+
+TEST_F(ProjectCommandsTest, AnExportThatWritesNothingSaysWhy)
+{
+    const std::string project = writeLoopProject(folders->path(), "car");
+    frame = openMainFrame();
+    ASSERT_TRUE(frame->loadProject(project));
+    std::filesystem::create_directories(folders->file("car.kvt"));
+    const struct
+    {
+        std::string chosen;
+        std::string runtime;
+        std::string reason;
+    } cases[] = {
+        {folders->file("car"), folders->file("car.kvt"),
+         "This is a folder: the runtime file cannot be written in its place."},
+        {folders->file("missing/car.kvt"), folders->file("missing/car.kvt"), "See Log for details."},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.chosen);
+        prompts.answerFiles({wxString::FromUTF8(c.chosen)});
+        prompts.acknowledgeMessage();
+        sendCommand(CommandId::ExportForRuntime);
+        EXPECT_EQ(prompts.records().back().caption, "Info");
+        EXPECT_EQ(prompts.records().back().text.utf8_string(),
+                  "\n" + c.runtime + "\n" + c.reason + "\nNo file exported.");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folders->file("car.kvt")));
+    EXPECT_EQ(readFileBytes(project).find("runtimePath"), std::string::npos);
 }
 
 TEST_F(ProjectCommandsTest, ExportNeverWritesOverAProjectFile)

@@ -393,6 +393,19 @@ TEST_F(LoadSimulationPanelTest, SavingOverAnUnreadablePresetsFileKeepsItAndSaysS
     prompts.answerText("Other");
     press(engine->getSaveButton());
     EXPECT_EQ(prompts.records().size(), shown + 1) << "only the name is asked";
+
+    // Cut off again: the first copy stays, and the box names the new one.
+    const std::string again = whole.substr(0, whole.size() / 3);
+    writeFileBytes(presetsPath(), again);
+    prompts.answerText("Third");
+    prompts.acknowledgeMessage();
+    press(engine->getSaveButton());
+    const std::string second = presetsPath() + ".unreadable.2";
+    EXPECT_EQ(prompts.records().back().text.utf8_string(),
+              presetsPath() + "\nThe EQ presets file could not be read. It was kept as:\n" + second +
+                  "\nbefore the presets were saved.");
+    EXPECT_EQ(readFileBytes(second), again);
+    EXPECT_EQ(readFileBytes(copy), truncated) << "a kept copy is never replaced";
 }
 
 TEST_F(LoadSimulationPanelTest, MutedStagesDisableTheirControlsAndResetAuditionEndsEverything)

@@ -57,6 +57,13 @@ bool replacesProjectFile(const std::string& runtimePath, const std::string& proj
     return runtime == project;
 }
 
+std::string runtimeExportFailure(const std::string& runtimePath)
+{
+    if (getPathType(runtimePath.c_str()) == 2)
+        return runtimePath + "\nThis is a folder: the runtime file cannot be written in its place.";
+    return runtimePath + "\nSee Log for details.";
+}
+
 bool writeRuntimePath(const std::string& projectPath, const std::string& runtimePath)
 {
     Logger* logger = Logger::instance();

@@ -11,6 +11,11 @@ std::string makeDefaultRuntimePath(const std::string& projectPath);
 // open project at projectPath under any spelling or through a hard link.
 bool replacesProjectFile(const std::string& runtimePath, const std::string& projectPath);
 
+// Why an export to runtimePath wrote nothing, for the designer's box: the path,
+// then the reason where it shows on disk (a folder of that name), else where
+// to look for it.
+std::string runtimeExportFailure(const std::string& runtimePath);
+
 // Records where the project was exported to: the `path` attribute of the
 // project's `runtimePath` element, relative to the project's folder. The rest
 // of the project file stays as it is, line ends included. False, with the

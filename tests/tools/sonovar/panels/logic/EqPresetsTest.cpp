@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <set>
@@ -185,11 +186,38 @@ TEST(EqPresetsTest, AnUnreadableFileIsKeptAsideBeforeAWriteReplacesIt)
     EXPECT_EQ(kept, "");
     EXPECT_EQ(readFileBytes(path + ".unreadable"), truncated);
 
-    // No copy can be made (a folder stands in its place): the file is not replaced.
+    // Unreadable again: the first copy stays, the second gets a name of its own;
+    // a name that anything holds (a folder, a link) is passed over.
+    const std::string second = whole.substr(0, whole.size() / 3);
+    writeFileBytes(path, second);
+    ASSERT_TRUE(writeLoadEqPresets(panel, path, &kept));
+    EXPECT_EQ(kept, path + ".unreadable.2");
+    EXPECT_EQ(readFileBytes(path + ".unreadable.2"), second);
+    EXPECT_EQ(readFileBytes(path + ".unreadable"), truncated) << "the first copy is never replaced";
+    ASSERT_EQ(mkdir((path + ".unreadable.3").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(dir.file("elsewhere").c_str(), (path + ".unreadable.4").c_str()), 0);
     writeFileBytes(path, truncated);
-    std::remove((path + ".unreadable").c_str());
-    ASSERT_EQ(mkdir((path + ".unreadable").c_str(), 0700), 0);
+    ASSERT_TRUE(writeLoadEqPresets(panel, path, &kept));
+    EXPECT_EQ(kept, path + ".unreadable.5");
+    EXPECT_EQ(readFileBytes(kept), truncated);
+    EXPECT_FALSE(pathExists(dir.file("elsewhere"))) << "nothing is written through a link";
+    EXPECT_EQ(readFileBytes(path + ".unreadable.2"), second);
+}
+
+// No copy can be made (no name for it fits the folder): the file is not replaced.
+TEST(EqPresetsTest, AnUnreadableFileThatCannotBeKeptIsNotReplaced)
+{
+    TempDir dir;
+    const std::string path = dir.file(std::string(245, 'p') + ".xml");
+    const std::string truncated = "<loadEQPresets><equalizationEffects><preset name=\"Warm\"><band frequency=";
+    writeFileBytes(path, truncated);
+    LoadEqualizerPresetsManager panel;
+    panel.presets["Flat"] = flatPresetBands();
+    CapturedLog log;
+    std::string kept = "left alone?";
     EXPECT_FALSE(writeLoadEqPresets(panel, path, &kept));
     EXPECT_EQ(kept, "");
     EXPECT_EQ(readFileBytes(path), truncated);
+    EXPECT_NE(log.errors.find("could not be read and could not be kept: it is not replaced"), std::string::npos)
+        << log.errors;
 }

@@ -161,6 +161,27 @@ TEST_F(BatchFileSafetyTest, CommandsNeverHitTheWrongFile)
              return std::vector<std::string>{"-file", "%d/car.kvtp", "-export"};
          },
          1, "Error: The runtime file '%d/car.kvt' would replace the project '%d/car.kvtp'.\n", {}},
+        {"-export never writes through a link to another project",
+         [](const TempDir& dir) {
+             writeFileBytes(dir.file("car.kvtp"), projectText(kLoops));
+             writeFileBytes(dir.file("other.kvtp"), projectText(kLoops, "<custom owner=\"other\"/>"));
+             fs::create_symlink("other.kvtp", dir.file("car.kvt"));
+             return std::vector<std::string>{"-file", "%d/car.kvtp", "-export"};
+         },
+         1,
+         "Error: The runtime file '%d/car.kvt' is a link to the project file '%d/other.kvtp': nothing is written "
+         "through it.\n",
+         {}},
+        {"-export never makes a project file through a dangling link",
+         [](const TempDir& dir) {
+             writeFileBytes(dir.file("car.kvtp"), projectText(kLoops));
+             fs::create_symlink("new.kvtp", dir.file("car.kvt"));
+             return std::vector<std::string>{"-file", "%d/car.kvtp", "-export"};
+         },
+         1,
+         "Error: The runtime file '%d/car.kvt' is a link to the project file '%d/new.kvtp': nothing is written "
+         "through it.\n",
+         {}},
         {"a non-ASCII name names its own file, not its narrowed twin",
          [](const TempDir& dir) {
              writeFileBytes(dir.file("Ger\xC3\xA4t.kvtp"), projectText(kLoops));
@@ -248,9 +269,11 @@ TEST_F(BatchFileSafetyTest, PipesAreRefusedInsteadOfWaitedFor)
          },
          1,
          "Loading... '%d/car.kvtp'.\nError: '%d/pipe.wav' is not a regular file.\nError: Failed to load "
-         "'%d/pipe.wav'.\nError: SteadyLoopRuntimeSettings::addLoopData: Cannot read file '%d/pipe.wav'\nError: "
+         "'%d/pipe.wav'.\nError: '%d/pipe.wav' refused: not a regular file.\nError: "
+         "SteadyLoopRuntimeSettings::addLoopData: Cannot read file '%d/pipe.wav'\nError: "
          "SteadyLoopSettings::loadKVTP: Invalid loops settings.\nOK: '%d/car.kvtp'.\nError: Not writing "
-         "'%d/car.kvtp': parts of the project did not load.\n",
+         "'%d/car.kvtp': parts of the project did not load: engine loops.\nError: %d/pipe.wav: not a regular "
+         "file\n",
          {}},
         {"a project",
          [](const TempDir& dir) {
