@@ -93,8 +93,9 @@ bool Preferences::exportSettings(const std::string& path) const
     // A file there that is not our document is kept before it is replaced.
     if (!updateInPlace && fileRead)
     {
-        const std::string copyPath = path + kUnreadableCopySuffix;
-        if (!keepFileCopy(path, copyPath, kWriterName))
+        // Under a name of its own: a copy kept earlier is never replaced.
+        std::string copyPath;
+        if (!keepFileCopyAside(path, kUnreadableCopySuffix, kWriterName, copyPath))
         {
             Logger::instance()->error("Error: %s: '%s' is not a preferences file and could not be kept: it is "
                                       "not replaced.\n",

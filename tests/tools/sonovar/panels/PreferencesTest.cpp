@@ -160,6 +160,14 @@ TEST_F(PreferencesTest, AnotherDocumentIsReplacedNotSilentlyKept)
     ASSERT_TRUE(preferences.exportSettings(path));
     EXPECT_EQ(readFileBytes(path), kDefaultsFile);
     EXPECT_EQ(readFileBytes(path + ".unreadable"), "<?xml version=\"1.0\"?>\n<other a=\"1\"/>\n");
+
+    // Unreadable again later: kept beside the first copy, which stays.
+    writeFileBytes(path, "<sonovarTool");
+    CapturedLog log;
+    ASSERT_TRUE(preferences.exportSettings(path));
+    EXPECT_EQ(readFileBytes(path + ".unreadable"), "<?xml version=\"1.0\"?>\n<other a=\"1\"/>\n");
+    EXPECT_EQ(readFileBytes(path + ".unreadable.2"), "<sonovarTool");
+    EXPECT_NE(log.warned.find("it was kept as '" + path + ".unreadable.2'"), std::string::npos) << log.warned;
 }
 
 TEST_F(PreferencesTest, AFailedSaveLeavesTheOldFileWhole)
