@@ -1,5 +1,7 @@
 #include "sonovar/panels/MissingRecordingLabel.h"
 
+#include "synthesis/SteadyLoopSettings.h"
+
 #include <wx/stattext.h>
 
 namespace
@@ -30,4 +32,17 @@ bool showMissingRecording(wxStaticText* label, const std::string& path, const st
     label->SetToolTip(text + "\nThe row keeps the loop's values; choose the recording again once it is back.");
     label->Show();
     return !wasShown;
+}
+
+bool showMissingRecordings(const std::vector<wxStaticText*>& labels, const SteadyLoopSettings* loops)
+{
+    bool changed = false;
+    for (size_t r = 0; r < labels.size(); ++r)
+    {
+        const LoopData* loop = loops != nullptr && r < loops->loops.size() ? &loops->loops[r] : nullptr;
+        const std::string* reason =
+            loop != nullptr && !loop->hasSound() ? loops->missingRecordingReason(loop->name) : nullptr;
+        changed |= showMissingRecording(labels[r], loop != nullptr ? loop->name : std::string(), reason);
+    }
+    return changed;
 }

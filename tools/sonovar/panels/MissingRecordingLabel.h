@@ -1,7 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+class SteadyLoopSettings;
 class wxStaticText;
 class wxWindow;
 
@@ -14,3 +16,7 @@ wxStaticText* createMissingRecordingLabel(wxWindow* parent);
 // "Not loaded: <path>: <reason>"; a null reason hides the line. True when the
 // line was shown or hidden by this call (the caller lays its rows out again).
 bool showMissingRecording(wxStaticText* label, const std::string& path, const std::string* reason);
+
+// Line r for loop r of loops (null hides every line); true when any line was
+// shown or hidden by this call.
+bool showMissingRecordings(const std::vector<wxStaticText*>& labels, const SteadyLoopSettings* loops);

@@ -118,7 +118,7 @@ void SettingsExhaustPanel::createRows(wxSizer* sizer)
         }
         wxBoxSizer* rowBox = new wxBoxSizer(wxVERTICAL);
         rowBox->Add(line, 0, wxEXPAND);
-        m_missingLabels[r] = createMissingRecordingLabel(this);
+        m_missingLabels.push_back(createMissingRecordingLabel(this));
         rowBox->Add(m_missingLabels[r], 0, wxTOP, 2);
         sizer->Add(rowBox, 0, wxEXPAND | wxALL, kBorder);
     }
@@ -140,15 +140,7 @@ void SettingsExhaustPanel::reset()
 
 void SettingsExhaustPanel::showMissingRecordings(const SteadyLoopSettings* loops)
 {
-    bool changed = false;
-    for (size_t r = 0; r < static_cast<size_t>(kLoopRowCount); ++r)
-    {
-        const LoopData* loop = loops != nullptr && r < loops->loops.size() ? &loops->loops[r] : nullptr;
-        const std::string* reason =
-            loop != nullptr && !loop->hasSound() ? loops->missingRecordingReason(loop->name) : nullptr;
-        changed |= showMissingRecording(m_missingLabels[r], loop != nullptr ? loop->name : std::string(), reason);
-    }
-    if (changed)
+    if (::showMissingRecordings(m_missingLabels, loops))
     {
         Layout();
         FitInside();

@@ -106,7 +106,7 @@ private:
     void showMissingRecordings(const SteadyLoopSettings* loops);
 
     ExhaustRowWidgets m_rows[6];
-    wxStaticText* m_missingLabels[6] = {};
+    std::vector<wxStaticText*> m_missingLabels;
     std::vector<RowValues> m_agreedRows;
     SteadyLoopSettings* m_loops = nullptr;
     wxButton* m_presetButton = nullptr;

@@ -198,15 +198,7 @@ void SettingsPanelLoop::reset()
 
 void SettingsPanelLoop::showMissingRecordings(const SteadyLoopSettings* loops)
 {
-    bool changed = false;
-    for (size_t r = 0; r < m_missingLabels.size(); ++r)
-    {
-        const LoopData* loop = loops != nullptr && r < loops->loops.size() ? &loops->loops[r] : nullptr;
-        const std::string* reason =
-            loop != nullptr && !loop->hasSound() ? loops->missingRecordingReason(loop->name) : nullptr;
-        changed |= showMissingRecording(m_missingLabels[r], loop != nullptr ? loop->name : std::string(), reason);
-    }
-    if (changed)
+    if (::showMissingRecordings(m_missingLabels, loops))
     {
         Layout();
         FitInside();

@@ -97,6 +97,16 @@ protected:
         ASSERT_EQ(frame->getProjectPath(), project);
     }
 
+    // Export for Runtime to runtime, which the box then names.
+    void exportsTo(const std::string& runtime)
+    {
+        prompts.answerFiles({wxString::FromUTF8(runtime)});
+        prompts.acknowledgeMessage();
+        sendCommand(CommandId::ExportForRuntime);
+        EXPECT_NE(lastPromptText().find("Export for runtime to: " + runtime), std::string::npos) << lastPromptText();
+        EXPECT_TRUE(pathExists(runtime));
+    }
+
     std::string lastPromptText() const
     {
         return prompts.records().empty() ? std::string() : prompts.records().back().text.utf8_string();
@@ -195,12 +205,7 @@ TEST_F(PartlyLoadedProjectWindowTest, TheExhaustRowsShowAMissingLoopAndAnEditBes
     EXPECT_NEAR(frame->getExhaustLoops()->loops[1].gain, std::pow(10.0f, -4.0f / 20.0f), 1e-5f);
 
     // Now the export goes through.
-    const std::string runtime = folders->file("car.kvt");
-    prompts.answerFiles({wxString::FromUTF8(runtime)});
-    prompts.acknowledgeMessage();
-    sendCommand(CommandId::ExportForRuntime);
-    EXPECT_NE(lastPromptText().find("Export for runtime to: " + runtime), std::string::npos) << lastPromptText();
-    EXPECT_TRUE(pathExists(runtime));
+    exportsTo(folders->file("car.kvt"));
 }
 
 TEST_F(PartlyLoadedProjectWindowTest, TheExhaustLoadPageShowsTheFileAndAnEditThereKeepsTheRest)
@@ -297,12 +302,7 @@ TEST_F(PartlyLoadedProjectWindowTest, ASteadyLoopProjectWhoseRampIsMissingExport
     std::filesystem::remove(folders->file("acc.wav"));
     frame = openMainFrame();
     openProject();
-    const std::string runtime = folders->file("car.kvt");
-    prompts.answerFiles({wxString::FromUTF8(runtime)});
-    prompts.acknowledgeMessage();
-    sendCommand(CommandId::ExportForRuntime);
-    EXPECT_NE(lastPromptText().find("Export for runtime to: " + runtime), std::string::npos) << lastPromptText();
-    EXPECT_TRUE(pathExists(runtime));
+    exportsTo(folders->file("car.kvt"));
     // The missing ramp stays in the project file.
     EXPECT_EQ(savedValue("korvelSonovar.source.accelerationRamp#filename"), "acc.wav");
     EXPECT_EQ(saved().count("korvelSonovar.source.accelerationRamp.tags.tag"), 2u);
