@@ -122,8 +122,8 @@ public:
     // status bar and loads the mode's saved layout.
     void updateModeView(int mode);
     // After a mode switch the keyboard may be left on a page that is gone: it
-    // goes to a control of the page the mode shows, one that types no text, so
-    // that the frame's keys (Space) work at once.
+    // goes to the tab of the page the mode shows, where no key edits anything,
+    // so that the frame's keys (Space) work at once.
     void focusShownPage();
 
     // ---- The ramps in the views ----
