@@ -227,6 +227,8 @@ private:
     void fillSteadyNotebooks();
     void insertPage(wxAuiNotebook* notebook, wxWindow* page, const wxString& title);
     void removeAllPages(wxAuiNotebook* notebook);
+    // The play panel's reset, its fade time (the one a save writes) left as it is.
+    void resetPlayPanelKeepingFade();
 
     // The project commands.
     void onNew(wxCommandEvent& event);
