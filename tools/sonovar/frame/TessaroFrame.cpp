@@ -287,6 +287,8 @@ void TessaroFrame::resetAll()
         m_exhaustPanel->reset();
 
     refreshModeView();
+    // A new project starts at the play panel's own fade time.
+    m_playPanel->reset();
 
     m_accSettings->clear();
     m_decSettings->clear();

@@ -122,8 +122,8 @@ public:
     // status bar and loads the mode's saved layout.
     void updateModeView(int mode);
     // After a mode switch the keyboard may be left on a page that is gone: it
-    // goes to a control of the page the mode shows, one that types no text, so
-    // that the frame's keys (Space) work at once.
+    // goes to the tab of the page the mode shows, where no key edits anything,
+    // so that the frame's keys (Space) work at once.
     void focusShownPage();
 
     // ---- The ramps in the views ----
@@ -227,6 +227,8 @@ private:
     void fillSteadyNotebooks();
     void insertPage(wxAuiNotebook* notebook, wxWindow* page, const wxString& title);
     void removeAllPages(wxAuiNotebook* notebook);
+    // The play panel's reset, its fade time (the one a save writes) left as it is.
+    void resetPlayPanelKeepingFade();
 
     // The project commands.
     void onNew(wxCommandEvent& event);

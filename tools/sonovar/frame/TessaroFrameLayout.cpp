@@ -285,14 +285,9 @@ void TessaroFrame::onMode(wxCommandEvent& event)
                        m_startAlternativeSound.get(), m_stopSound.get(), m_engineLoad.get(), m_exhaustLoad.get(),
                        m_exhaustLoops.get(), m_fadeMaxTimeMs.get());
     m_mixer->setMode(m_mode);
-    // The play panel's reset below must not change what a save writes.
-    const wxString fadeText = m_playPanel->fadeText->GetValue();
-    const uint32_t fadeMaxTimeMs = *m_fadeMaxTimeMs;
     refreshModeView();
     m_playPanel->takeFrameMode(m_mode);
-    m_playPanel->reset();
-    m_playPanel->fadeText->ChangeValue(fadeText);
-    *m_fadeMaxTimeMs = fadeMaxTimeMs;
+    resetPlayPanelKeepingFade();
     updateModeView(m_mode);
     // A project loaded in the other mode: its page is filled now that it shows.
     if (m_staleModePage == m_mode)
@@ -353,7 +348,19 @@ void TessaroFrame::refreshModeView()
     }
     spectrumView->resetCursor();
     waveView->resetCursor();
+    resetPlayPanelKeepingFade();
+}
+
+// The play panel's reset shows its start fade time, but the fade time a save
+// writes is the one the panel shows: a change of mode or of the ramp shown
+// changes the view, not the project.
+void TessaroFrame::resetPlayPanelKeepingFade()
+{
+    const wxString fadeText = m_playPanel->fadeText->GetValue();
+    const uint32_t fadeMaxTimeMs = *m_fadeMaxTimeMs;
     m_playPanel->reset();
+    m_playPanel->fadeText->ChangeValue(fadeText);
+    *m_fadeMaxTimeMs = fadeMaxTimeMs;
 }
 
 void TessaroFrame::fillGranularNotebook()
