@@ -287,8 +287,11 @@ void TessaroFrame::resetAll()
         m_exhaustPanel->reset();
 
     refreshModeView();
-    // A new project starts at the play panel's own fade time.
+    // A new project starts at the play panel's own fade time, not the last
+    // project's: the shared value would win once the new project's loops set
+    // the RPM range.
     m_playPanel->reset();
+    *m_fadeMaxTimeMs = 0;
 
     m_accSettings->clear();
     m_decSettings->clear();

@@ -7,6 +7,7 @@
 #include "sonovar/frame/CommandIds.h"
 #include "sonovar/frame/TessaroFrame.h"
 #include "sonovar/panels/LoadSimulationPanel.h"
+#include "sonovar/panels/PlayPanelLight.h"
 #include "sonovar/panels/SettingsExhaustPanel.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
 #include "sonovar/panels/SettingsPanelLoop.h"
@@ -316,4 +317,28 @@ TEST_F(PartlyLoadedProjectWindowTest, AnOpenedRampKeepsItsFilterGrainsUntilGrain
     sendCommand(CommandId::Save);
     EXPECT_EQ(frame->getDecSettings()->filterGrains, std::vector<int>{20000});
     EXPECT_EQ(savedValue("korvelSonovar.source.decelerationRamp.filters.grain#sample"), "20000");
+}
+
+TEST_F(PartlyLoadedProjectWindowTest, NewStartsAtTheDefaultFadeTimeNotTheLastProjects)
+{
+    frame = openMainFrame();
+    openProject(false);
+    ASSERT_EQ(frame->getPlayPanel()->fadeText->GetValue(), "2500");
+    const std::string fresh = folders->file("fresh.kvtp");
+    prompts.answerFiles({wxString::FromUTF8(fresh)});
+    sendCommand(CommandId::New);
+    ASSERT_EQ(frame->getProjectPath(), fresh);
+
+    // The new project's first loop sets the RPM range, and with it the fade time shown.
+    SettingsPanelLoop* panel = frame->getLoopPanel();
+    const LoopRowWidgets& row = panel->getRow(0);
+    row.rpmMinText->ChangeValue("800");
+    row.rpmMaxText->ChangeValue("1600");
+    row.rpmRootText->ChangeValue("1000");
+    pickFile(row.filePicker, folders->file("e1000.wav"));
+    ASSERT_EQ(frame->getEngineLoops()->loops.size(), 1u);
+    EXPECT_EQ(frame->getPlayPanel()->fadeText->GetValue(), "3000");
+    sendCommand(CommandId::Save);
+    project = fresh;
+    EXPECT_EQ(savedValue("korvelSonovar.source.rpm#fadeMaxTimeMs"), "3000");
 }
