@@ -9,12 +9,10 @@
 #include "tools/sonovar/panels/PlaybackRig.h"
 
 #include "sonovar/frame/CommandIds.h"
-#include "sonovar/views/BottomPanel.h"
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
 #include "synthesis/GranularSynthesisSettings.h"
 
-#include <wx/aui/auibook.h>
 #include <wx/aui/framemanager.h>
 #include <wx/menu.h>
 #include <wx/tglbtn.h>
