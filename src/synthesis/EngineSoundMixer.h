@@ -29,8 +29,9 @@ class SteadyLoopSoundGenerator;
 //   render holds it for one block of at most 1024 samples at a time. The GUI side holds
 //   it only to swap pointers and copy a few values: configure builds its new generators
 //   and players (decoding, allocation) before taking it and deletes the old ones after
-//   releasing it. The one longer hold is fadeOutForRestart, which renders 10 ms of the
-//   playing sound itself (no allocation), so that the GUI never waits for the output.
+//   releasing it. The longer holds are fadeOutForRestart and fadeOutAndEnd, which
+//   render 10 ms of the playing sound themselves (no allocation), so that the GUI never
+//   waits for the output.
 // - The load-simulation processors are kept for the life of the mixer (the load panels
 //   point at them) and need no lock: setSettings prepares a new state on the GUI thread
 //   and the processor takes it over at its next block.
@@ -87,10 +88,17 @@ public:
     // fade is rendered here, under the render lock, so the caller never waits for the
     // output. Nothing when nothing plays.
     void fadeOutForRestart();
+    // Ends playback without a cut (a mode switch while playing): the sound as it plays
+    // now goes on for kRestartFadeSamples, fading out, and then render delivers nothing,
+    // as at the end of the stop sound, until startPlay. The generators may be replaced
+    // meanwhile: the fade is rendered here, under the render lock. Nothing when nothing
+    // plays.
+    void fadeOutAndEnd();
     // Start crossfade of ms milliseconds, fitted to the active start sound.
     void setStartCrossfadeTime(uint32_t ms);
 
-    // Up to count samples; fewer only when the stop sound ends, then 0 until startPlay.
+    // Up to count samples; fewer only when the stop sound or the fade of fadeOutAndEnd
+    // ends, then 0 until startPlay.
     uint32_t render(uint32_t count, float* out);
 
     // The stream source's start and stop: open or close the decoders of the generators
@@ -179,6 +187,8 @@ private:
     uint32_t renderStopCrossfade(uint32_t fade, uint32_t n, float* out);
     void endStopSound();
     void slewTowardTargets(uint32_t n);
+    // The restart fade of fadeOutForRestart and fadeOutAndEnd; the render lock is held.
+    void beginRestartFade();
 
     std::unique_ptr<ISoundGenerator> mainGenerator;
     std::unique_ptr<GranularSynthesisSoundGenerator> decelerationGenerator;

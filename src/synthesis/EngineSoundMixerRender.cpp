@@ -135,6 +135,22 @@ uint32_t EngineSoundMixer::renderPass(uint32_t n, float* out, bool& ended)
 void EngineSoundMixer::fadeOutForRestart()
 {
     std::lock_guard<std::mutex> lock(renderMutex);
+    beginRestartFade();
+}
+
+void EngineSoundMixer::fadeOutAndEnd()
+{
+    std::lock_guard<std::mutex> lock(renderMutex);
+    beginRestartFade();
+    // After the fade render delivers nothing, as after the stop sound, so the stream
+    // ends and its voice with it; whatever configure does meanwhile is not heard.
+    restartHeld = false;
+    finished = true;
+    phaseFlags.store(0, std::memory_order_release);
+}
+
+void EngineSoundMixer::beginRestartFade()
+{
     // A fade that has not ended yet is what plays now: it goes on, and the restart after it
     // waits again.
     if (restartFadePosition < kRestartFadeSamples)

@@ -267,6 +267,46 @@ TEST(EngineSoundMixerTest, ARestartFadeOnlyWhereSomethingPlaysAndNeverSilencesFo
     }
 }
 
+// A mode switch while playing: the sound fades out as for a restart, then playback ends
+// as at the end of the stop sound, whatever the configure for the new mode does.
+TEST(EngineSoundMixerTest, FadeOutAndEndPlaysTheFadeThenEndsWhateverConfigureDoes)
+{
+    constexpr uint32_t kFade = EngineSoundMixer::kRestartFadeSamples;
+    for (const bool accepted : {true, false})
+    {
+        SCOPED_TRACE(accepted ? "configure accepted" : "configure refused");
+        Rig rig;
+        ASSERT_TRUE(rig.configure(2));
+        rig.mixer.startPlay();
+        rig.renderBlocks(3);  // past the start sound: the engine plays
+        rig.mixer.fadeOutAndEnd();
+        if (!accepted)
+            rig.engineLoops.loops.clear();
+        EXPECT_EQ(rig.configure(accepted ? 1 : 2), accepted);
+        const std::vector<float> heard = rig.renderUntilShort(1024, 4);
+        ASSERT_EQ(heard.size(), kFade) << "the fade, then the end of the stream";
+        EXPECT_NEAR(heard[0], kEngine, 1e-3f) << "the fade starts where the sound is";
+        for (uint32_t i = 1; i < kFade; ++i)
+            ASSERT_LE(heard[i], heard[i - 1]) << "the fade is not monotonic at " << i;
+        float buffer[64];
+        EXPECT_EQ(rig.mixer.render(64, buffer), 0u);
+        EXPECT_TRUE(rig.mixer.isFinished());
+        EXPECT_FALSE(rig.mixer.isStartPhase());
+        EXPECT_FALSE(rig.mixer.isStopPhase());
+
+        rig.mixer.startPlay();
+        std::vector<float> expected;
+        appendConstant(expected, 100, asFloat(kStartValue));
+        expectSamples(expected, rig.renderBlocks(1));
+    }
+    // Nothing plays: nothing to fade.
+    Rig rig;
+    ASSERT_TRUE(rig.configure(2));
+    rig.mixer.fadeOutAndEnd();
+    float buffer[64];
+    EXPECT_EQ(rig.mixer.render(64, buffer), 0u);
+}
+
 TEST(EngineSoundMixerTest, RenderSplitsLongRequestsIntoBlocks)
 {
     // One call over everything: the phases follow each other inside it.

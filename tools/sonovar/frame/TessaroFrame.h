@@ -116,7 +116,7 @@ public:
 
     // Empties the whole model and every panel; the mode stays.
     void resetAll();
-    // Brings the views in line with the mode.
+    // Brings the views in line with the mode and resets the play panel.
     void refreshModeView();
     // Fills the notebooks of mode (1 granular, 2 steady loop), writes the
     // status bar and loads the mode's saved layout.
@@ -223,6 +223,8 @@ private:
     void buildPerspectives();
     bool applyPaneSizes(int mode);
     void loadPerspective(const wxString& perspective, int mode);
+    // refreshModeView without the play panel's reset.
+    void showModeInViews();
     void fillGranularNotebook();
     void fillSteadyNotebooks();
     void insertPage(wxAuiNotebook* notebook, wxWindow* page, const wxString& title);

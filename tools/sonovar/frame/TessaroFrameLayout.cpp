@@ -280,14 +280,22 @@ void TessaroFrame::onSize(wxSizeEvent& event)
 void TessaroFrame::onMode(wxCommandEvent& event)
 {
     m_mode = event.GetId() == CommandId::ModeGranular ? 1 : 2;
+    // The play panel's reset below must not change what a save writes.
+    const wxString fadeText = m_playPanel->fadeText->GetValue();
+    const uint32_t fadeMaxTimeMs = *m_fadeMaxTimeMs;
+    // What plays fades out, rendered by the generators of the mode left, before
+    // configure replaces them. A mode switch frees nothing the output thread
+    // reads, so the panel does not end the voice at once.
+    m_playPanel->fadeOutAndReset();
     // The model stays as it is: switching modes loses nothing loaded or edited.
     m_mixer->configure(m_mode, m_accSettings.get(), m_decSettings.get(), m_engineLoops.get(), m_startSound.get(),
                        m_startAlternativeSound.get(), m_stopSound.get(), m_engineLoad.get(), m_exhaustLoad.get(),
                        m_exhaustLoops.get(), m_fadeMaxTimeMs.get());
     m_mixer->setMode(m_mode);
-    refreshModeView();
+    showModeInViews();
     m_playPanel->takeFrameMode(m_mode);
-    resetPlayPanelKeepingFade();
+    m_playPanel->fadeText->ChangeValue(fadeText);
+    *m_fadeMaxTimeMs = fadeMaxTimeMs;
     updateModeView(m_mode);
     // A project loaded in the other mode: its page is filled now that it shows.
     if (m_staleModePage == m_mode)
@@ -330,6 +338,12 @@ void TessaroFrame::updateModeView(int mode)
 
 void TessaroFrame::refreshModeView()
 {
+    showModeInViews();
+    resetPlayPanelKeepingFade();
+}
+
+void TessaroFrame::showModeInViews()
+{
     FrequencyPanel* spectrumView = m_centralPanel->m_spectrumView;
     WavePanel* waveView = m_centralPanel->m_waveView;
     if (m_mode == 2)
@@ -348,7 +362,6 @@ void TessaroFrame::refreshModeView()
     }
     spectrumView->resetCursor();
     waveView->resetCursor();
-    resetPlayPanelKeepingFade();
 }
 
 // The play panel's reset shows its start fade time, but the fade time a save

@@ -122,6 +122,11 @@ public:
     void stopAndWait();
     // stopAndWait, and back to no range; the next start builds a new stream.
     void reset();
+    // reset for a mode switch, which frees nothing the output thread reads: the
+    // engine sound fades out (10 ms) instead of ending in one sample, and its voice
+    // ends after the fade. Returns at once. Call it before the mixer is configured
+    // for the new mode: the fade is rendered by the generators that play now.
+    void fadeOutAndReset();
     void setRpmRange(float rpm, uint32_t min, uint32_t max, bool acceleration);
     bool validateLoadSettings();
     bool createStream();
@@ -218,6 +223,11 @@ private:
                      const std::function<bool()>& streamHeld);
     // The engine stream of an earlier start: voice, buffer and stream deleted.
     void dropEngineStream();
+    // What reset does once the voices are stopped: the preview rewound, no range,
+    // a new stream at the next start.
+    void forgetPlayback();
+    // The transport and read-outs of a stopped panel; the measurement ends.
+    void showStopped();
     IAudioSource* createVoice(IAudioBuffer* buffer);
     void showReadout(wxTextCtrl* text, float value, bool alarm);
     void clearReadout(wxTextCtrl* text);

@@ -135,20 +135,25 @@ void PlayPanelLight::showActiveLoops()
 
 void PlayPanelLight::updateLevelDisplay()
 {
-    if (!engineStreamReady || engineVoice == nullptr || !engineVoice->isPlaying() || audioDevice == nullptr)
+    if (engineVoice == nullptr || !engineVoice->isPlaying() || audioDevice == nullptr || streamSource == nullptr)
         return;
     audioDevice->update();
-    const uint32_t blocks = streamSource->getLevelBlockCount();
-    if (blocks > 5)
+    // After a mode switch the voice plays the fade out without read-outs (the panel is
+    // reset), and is stopped below once the stream has ended.
+    if (engineStreamReady)
     {
-        const float level = streamSource->getLevelSumDb() / static_cast<float>(blocks);
-        showReadout(levelText, level, level > 0.0f);
-        streamSource->clearLevel();
+        const uint32_t blocks = streamSource->getLevelBlockCount();
+        if (blocks > 5)
+        {
+            const float level = streamSource->getLevelSumDb() / static_cast<float>(blocks);
+            showReadout(levelText, level, level > 0.0f);
+            streamSource->clearLevel();
+        }
+        updateLoudnessDisplay();
     }
-    updateLoudnessDisplay();
     if (streamSource->isEnded())
     {
-        // The stop sound is over.
+        // The stop sound, or the fade out of a mode switch, is over.
         engineVoice->stop(1.0f, 1.0f);
         streamSource->clearEnded();
         streamSource->resetMeter();

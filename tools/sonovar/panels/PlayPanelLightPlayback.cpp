@@ -258,6 +258,11 @@ void PlayPanelLight::stop()
         staticVoice->stop(1.0f, 1.0f);
     if (engineVoice != nullptr)
         engineVoice->stop(1.0f, 1.0f);
+    showStopped();
+}
+
+void PlayPanelLight::showStopped()
+{
     if (playToggle != nullptr)
     {
         playToggle->SetValue(false);
@@ -299,6 +304,27 @@ void PlayPanelLight::endVoiceNow(std::unique_ptr<IAudioSource>& voice, IAudioBuf
 void PlayPanelLight::reset()
 {
     stopAndWait();
+    forgetPlayback();
+}
+
+void PlayPanelLight::fadeOutAndReset()
+{
+    // The engine voice is not stopped: a stop with a fade this short may end it within
+    // the output's next pass, in one sample. The mixer plays the sound on into its
+    // fade and then ends the stream, and the voice ends with it; the next start
+    // builds a new stream.
+    if (engineVoice != nullptr && engineVoice->isPlaying() && model.mixer != nullptr)
+        model.mixer->fadeOutAndEnd();
+    // The preview ends at once, as in reset: the reset below rewinds its player.
+    endVoiceNow(staticVoice, staticBuffer.get(),
+                [this] { return staticStreamSource != nullptr && staticStreamSource->isHeld(); });
+    staticVoiceReady = staticVoice != nullptr;
+    showStopped();
+    forgetPlayback();
+}
+
+void PlayPanelLight::forgetPlayback()
+{
     if (staticStreamSource != nullptr)
     {
         staticStreamSource->clearEnded();

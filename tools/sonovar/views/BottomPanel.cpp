@@ -112,5 +112,23 @@ void BottomPanel::showGrain(int rampType, int index)
         m_grainSpectrumView->updateGrainFrequencyFromLoader(index);
     }
     if (captionsChanged)
-        m_auiManager->Update();
+        updateLayoutLater();
+}
+
+// This runs while the spectrum view paints, and a paint can come in the middle of
+// the layout manager's own update: a pane resized there is repainted at once
+// (the tool bar's size handler forces it). An update started inside that one would
+// replace the sizers it is still placing. The captions are applied once the event
+// being handled is done; by a manager that still manages the window (not shut down
+// meanwhile).
+void BottomPanel::updateLayoutLater()
+{
+    wxWindow* window = m_auiManager->GetManagedWindow();
+    if (window == nullptr)
+        return;
+    wxAuiManager* manager = m_auiManager;
+    window->CallAfter([window, manager] {
+        if (wxAuiManager::GetManager(window) == manager)
+            manager->Update();
+    });
 }

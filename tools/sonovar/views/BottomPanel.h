@@ -30,4 +30,8 @@ public:
     GranularSynthesisSettings* m_decSettings = nullptr;
     wxAuiManager* m_auiManager = nullptr;
     TessaroFrame* m_frame = nullptr;
+
+private:
+    // The layout manager's update, once the current event is handled.
+    void updateLayoutLater();
 };

@@ -11,7 +11,9 @@
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
 #include "sonovar/views/WavePanel.h"
+#include "support/ClickDetector.h"
 #include "support/TestSupport.h"
+#include "synthesis/GranularSynthesisSettings.h"
 #include "synthesis/SonovarToolStreamSource.h"
 #include "synthesis/StaticSoundStreamSource.h"
 #include "synthesis/SteadyLoopSettings.h"
@@ -122,7 +124,7 @@ TEST_F(PlayPanelStopTest, AModeSwitchWhilePlayingStopsAndForgetsTheRange)
     EXPECT_EQ(frame->getMixer()->getMode(), 1);
     EXPECT_TRUE(panel->decRadio->IsEnabled());
     EXPECT_FALSE(panel->playToggle->GetValue());
-    EXPECT_FALSE(panel->engineVoice != nullptr && panel->engineVoice->isPlaying());
+    EXPECT_TRUE(stepUntilVoiceStopped(10)) << "the voice ends once it has played the fade out";
     EXPECT_FALSE(panel->engineStreamReady) << "the next start builds a new stream";
     EXPECT_EQ(panel->minText->GetValue(), "");
     EXPECT_EQ(panel->maxText->GetValue(), "");
@@ -139,6 +141,63 @@ TEST_F(PlayPanelStopTest, AModeSwitchWhilePlayingStopsAndForgetsTheRange)
     EXPECT_FALSE(panel->decRadio->IsEnabled());
     pressToggle(panel->playToggle, true);
     EXPECT_TRUE(panel->engineVoice->isPlaying()) << "steady loops play again after the switch";
+}
+
+// A switch while the engine sounds (Space, then Mode): what plays fades out instead of
+// stopping in one sample, whichever mode it leaves, and whether or not the mode it goes
+// to can play (granular without grains).
+TEST_F(PlayPanelStopTest, AModeSwitchWhilePlayingFadesOutInsteadOfClicking)
+{
+    struct Case
+    {
+        const char* name;
+        int from;
+        int to;
+        bool grains;
+    };
+    const Case cases[] = {
+        {"steady loop to granular", CommandId::ModeSteadyLoop, CommandId::ModeGranular, true},
+        {"granular to steady loop", CommandId::ModeGranular, CommandId::ModeSteadyLoop, true},
+        {"steady loop to granular without grains", CommandId::ModeSteadyLoop, CommandId::ModeGranular, false},
+    };
+    openWithSineLoop();
+    // An exhaust loop sounds in both modes; the ramps play constants under it.
+    frame->getExhaustLoops()->loops.push_back(pcmSineLoop(70.0, 800.0f, 4000.0f, 2100.0f, 0.3));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        frame->getAccSettings()->clear();
+        frame->getDecSettings()->clear();
+        if (c.grains)
+        {
+            static_cast<GranularSynthesisRuntimeSettings&>(*frame->getAccSettings()) = constantRamp(kEngineValue, 0);
+            static_cast<GranularSynthesisRuntimeSettings&>(*frame->getDecSettings()) =
+                constantRamp(kDecelerationValue, 1);
+        }
+        sendCommand(c.from);
+        sendCommand(CommandId::PlayStop);
+        ASSERT_TRUE(panel->engineVoice != nullptr && panel->engineVoice->isPlaying());
+        stepSeconds(0.3);
+        output->clearRendered();
+        step(4);
+        const size_t before = output->left().size();
+        ASSERT_GT(peakOf(output->left()), 0.2) << "the engine sounds before the switch";
+
+        sendCommand(c.to);
+        EXPECT_FALSE(panel->playToggle->GetValue());
+        stepSeconds(0.2);
+        const ClickReport report = detectClicks(output->left());
+        EXPECT_LT(report.maxRatio, 6.0) << "a step of " << report.maxRatio << " x the local level at sample "
+                                        << report.maxIndex << ", the switch at " << before;
+        EXPECT_EQ(peakOf(output->lastLeft(0.1)), 0.0) << "the sound has ended after the switch";
+        EXPECT_FALSE(panel->engineVoice != nullptr && panel->engineVoice->isPlaying());
+    }
+    // The next Space plays the mode switched to.
+    static_cast<GranularSynthesisRuntimeSettings&>(*frame->getAccSettings()) = constantRamp(kEngineValue, 0);
+    sendCommand(CommandId::PlayStop);
+    EXPECT_TRUE(panel->playToggle->GetValue());
+    stepSeconds(0.2);
+    EXPECT_GT(peakOf(output->lastLeft(0.05)), 0.1) << "heard again";
 }
 
 TEST_F(PlayPanelStopTest, ClosingTheFrameWhilePlayingReleasesBothStreamsBeforeTheModelGoes)

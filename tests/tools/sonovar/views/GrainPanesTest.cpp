@@ -166,6 +166,7 @@ TEST_F(GrainPanesTest, NoGrainOrNoRampChangesNothing)
 TEST_F(GrainPanesTest, APaneWithoutWidthOrHeightDrawsNothingUntilItHasRoom)
 {
     grains->showGrain(0, 40);
+    runUntilIdle();  // the layout update for the new captions comes after the call
     WavePanel* wave = grains->m_grainWaveView;
     FrequencyPanel* plot = grains->m_grainSpectrumView;
     for (const wxSize& size : {wxSize(0, 120), wxSize(300, 0), wxSize(0, 0)})
