@@ -8,6 +8,7 @@
 #include "sonovar/panels/SettingsPanelGranular.h"
 #include "sonovar/panels/SettingsPanelLoop.h"
 #include "sonovar/panels/StartStopPanel.h"
+#include "sonovar/panels/WrappedRows.h"
 #include "sonovar/views/BottomPanel.h"
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
@@ -70,6 +71,46 @@ wxSize pageNeed(wxWindow* page)
                   content.y + wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, page) + kPaneFrame);
 }
 
+wxWindow* firstPage(wxAuiNotebook* notebook)
+{
+    return notebook->GetPageCount() > 0 ? notebook->GetPage(0) : nullptr;
+}
+
+// The sizer that lays a page's controls out: its own, or that of the one panel
+// it scrolls over (the Load pages).
+wxSizer* contentSizer(wxWindow* page)
+{
+    if (page->GetSizer() != nullptr)
+        return page->GetSizer();
+    const wxWindowList& children = page->GetChildren();
+    return children.size() == 1 ? children.front()->GetSizer() : nullptr;
+}
+
+// The width that shows every page of the notebook without scrolling sideways,
+// their rows wrapped as narrow as they go, with a vertical scroll bar: the same
+// whichever page is chosen, and however the rows are wrapped now.
+int pagesWidthNeed(wxAuiNotebook* notebook)
+{
+    int width = 0;
+    for (size_t i = 0; i < notebook->GetPageCount(); ++i)
+    {
+        wxWindow* page = notebook->GetPage(i);
+        wxSizer* sizer = contentSizer(page);
+        const int content = sizer != nullptr ? narrowestWidth(sizer) : page->GetBestSize().x;
+        width = std::max(width, content + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, page) + kPaneFrame);
+    }
+    return width;
+}
+
+// What the notebook's pages show without scrolling, the largest in each direction.
+wxSize pagesNeed(wxAuiNotebook* notebook)
+{
+    wxSize need(0, 0);
+    for (size_t i = 0; i < notebook->GetPageCount(); ++i)
+        need.IncTo(pageNeed(notebook->GetPage(i)));
+    return need;
+}
+
 // What the centre of the dock takes around the loop chart, in height: the
 // docks' sashes, the central pane's gripper and borders, and the splitter's
 // top view with its sash (about 45 and 37 pixels under GTK).
@@ -100,15 +141,6 @@ int playSlidersWidth(PlayPanelLight* play)
             width = std::max(width, std::max(slider->GetSize().x, slider->GetMinSize().x));
     }
     return width + 2 * kPlayRowBorder + kPaneFrame;
-}
-
-// The notebook's selected page, or its first.
-wxWindow* shownPage(wxAuiNotebook* notebook)
-{
-    if (notebook->GetPageCount() == 0)
-        return nullptr;
-    const int selected = notebook->GetSelection();
-    return notebook->GetPage(selected >= 0 ? static_cast<size_t>(selected) : 0);
 }
 }
 
@@ -176,8 +208,9 @@ void TessaroFrame::buildPerspectives()
 }
 
 // Gives the panes of mode the minimum sizes its arrangement sets, for the
-// client size now, raised to what the pages shown at start need where the
-// client area has room for it (the rest scrolls); true when one changed.
+// client size now, raised to what the notebooks' pages need where the client
+// area has room for it (the rest scrolls); true when one changed. Which tab is
+// chosen changes nothing.
 bool TessaroFrame::applyPaneSizes(int mode)
 {
     const wxSize client = GetClientSize();
@@ -185,26 +218,25 @@ bool TessaroFrame::applyPaneSizes(int mode)
     const wxSize playNeed = pageNeed(m_playPanel);
     if (mode == 1)
     {
-        // One column on the right: the notebook with every tab and its first
-        // page whole, the play panel below it; the views keep half the width
-        // and at least kViewsWidth (the tabs scroll on a narrower screen).
-        const int column = std::max({tabRowWidth(m_granularNotebook), pageNeed(shownPage(m_granularNotebook)).x,
+        // One column on the right: the notebook with every tab and its pages
+        // whole, the play panel below it; the views keep half the width and at
+        // least kViewsWidth (the tabs scroll on a narrower screen).
+        const int column = std::max({tabRowWidth(m_granularNotebook), pagesWidthNeed(m_granularNotebook),
                                      playNeed.x});
         sizes.c = std::max(sizes.c, std::min(column, client.x - std::max(client.x / 2, kViewsWidth)));
         // The notebook's first page whole where the play panel still has what it needs.
-        const int notebookNeed =
-            pageNeed(shownPage(m_granularNotebook)).y + m_granularNotebook->GetTabCtrlHeight();
+        const int notebookNeed = pageNeed(firstPage(m_granularNotebook)).y + m_granularNotebook->GetTabCtrlHeight();
         sizes.d = std::max(std::min(sizes.d, client.y - notebookNeed), std::min(playNeed.y, client.y / 2));
     }
     else
     {
-        // The notebook on the right with every tab; below the views the play
-        // panel as wide as its sliders and the source page beside it, both as
-        // tall as they need where the loop chart above keeps its height (the
-        // pages scroll on a smaller screen).
-        const int right = std::max(tabRowWidth(m_steadyRightNotebook), pageNeed(shownPage(m_steadyRightNotebook)).x);
+        // The notebook on the right with every tab and its pages whole; below
+        // the views the play panel as wide as its sliders and the source pages
+        // beside it, both as tall as they need where the loop chart above keeps
+        // its height (the pages scroll on a smaller screen).
+        const int right = std::max(tabRowWidth(m_steadyRightNotebook), pagesWidthNeed(m_steadyRightNotebook));
         sizes.c = std::max(sizes.c, std::min(right, client.x / 3));
-        const wxSize sourceNeed = pageNeed(shownPage(m_steadySettingsNotebook));
+        const wxSize sourceNeed = pagesNeed(m_steadySettingsNotebook);
         const int tabHeight = m_steadySettingsNotebook->GetTabCtrlHeight();
         const int chartRoom = client.y - layoutToolBarHeight(m_auiManager) - kCentralFrame - kLoopChartMinHeight;
         sizes.d = std::max(sizes.d, std::min(std::max(sourceNeed.y + tabHeight, playNeed.y), chartRoom));

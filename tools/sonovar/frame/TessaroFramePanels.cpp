@@ -105,8 +105,9 @@ wxScrolledWindow* TessaroFrame::createLoadScroll(const wxString& scrollName)
 {
     wxScrolledWindow* scroll = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                                     wxHSCROLL | wxVSCROLL, "panel");
-    // 50 pixels a horizontal step, 15 a vertical one, over 50 x 150 steps.
-    scroll->SetScrollbars(50, 15, 50, 150, 0, 0);
+    // 50 pixels a horizontal step, 15 a vertical one, over the area of the load
+    // panel inside, which fits itself to the page's width.
+    scroll->SetScrollRate(50, 15);
     scroll->SetName(scrollName);
     scroll->Hide();
     return scroll;

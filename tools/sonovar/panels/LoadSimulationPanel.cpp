@@ -1,6 +1,7 @@
 #include "sonovar/panels/LoadSimulationPanel.h"
 
 #include "sonovar/panels/GainSlider.h"
+#include "sonovar/panels/WrappedRows.h"
 #include "synthesis/LoadSimulationRuntimeSettings.h"
 
 #include <wx/button.h>
@@ -15,6 +16,7 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/wrapsizer.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +28,6 @@ namespace
 {
 constexpr int kBorder = 4;
 constexpr int kSliderHeight = 150;
-constexpr int kSliderWidth = 44;
 constexpr int kBandWidth = 36;
 constexpr int kLoadTextWidth = 60;
 constexpr int kRadioWidth = 60;  // "-100" beside the button
@@ -45,8 +46,16 @@ wxStaticText* title(wxWindow* parent, const wxString& text)
     wxStaticText* label = new wxStaticText(parent, wxID_ANY, wxEmptyString);
     label->SetFont(label->GetFont().Bold());
     label->SetLabel(text);
-    label->SetInitialSize(label->GetTextExtent(text));
+    label->SetInitialSize();
     return label;
+}
+
+// A row of the panel that goes on in further lines where the page is narrower.
+wxWrapSizer* wrappedRow(wxSizer* panelSizer, int border)
+{
+    wxWrapSizer* row = new wxWrapSizer(wxHORIZONTAL);
+    panelSizer->Add(row, 0, wxEXPAND | wxALL, border);
+    return row;
 }
 
 // A label above its control.
@@ -67,9 +76,11 @@ wxBoxSizer* beside(wxWindow* parent, const wxString& text, wxWindow* control)
     return row;
 }
 
-wxSlider* verticalSlider(wxWindow* parent, int id, int value, int low, int high, int width = kSliderWidth)
+// As wide as the slider needs: its value shows beside the knob, which would
+// cover it in a narrower one.
+wxSlider* verticalSlider(wxWindow* parent, int id, int value, int low, int high)
 {
-    return new wxSlider(parent, id, value, low, high, wxDefaultPosition, wxSize(width, kSliderHeight), kSliderStyle);
+    return new wxSlider(parent, id, value, low, high, wxDefaultPosition, wxSize(-1, kSliderHeight), kSliderStyle);
 }
 
 // A value truncated to a whole number, as the texts show it.
@@ -103,6 +114,8 @@ LoadSimulationPanel::LoadSimulationPanel(wxWindow* parent, LoadSimulationRuntime
     bindControls();
     reset();
     SetSizer(m_mainSizer);
+    if (auto* page = dynamic_cast<wxScrolledWindow*>(GetParent()))
+        page->Bind(wxEVT_SIZE, &LoadSimulationPanel::onPageSize, this);
     relayout();
     // Reading the presets may have replaced a file that did not parse.
     reportKeptPresetsCopy();
@@ -110,28 +123,29 @@ LoadSimulationPanel::LoadSimulationPanel(wxWindow* parent, LoadSimulationRuntime
 
 LoadSimulationPanel::~LoadSimulationPanel()
 {
+    if (auto* page = dynamic_cast<wxScrolledWindow*>(GetParent()))
+        page->Unbind(wxEVT_SIZE, &LoadSimulationPanel::onPageSize, this);
     m_detached = true;
     DestroyChildren();
     m_editor->writePresets();
 }
 
+// Each row wraps onto further lines in a narrow page (the panel's sizer informs
+// its rows of the width it lays them out in); the page scrolls down over them.
 void LoadSimulationPanel::createGeneralSection()
 {
-    wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
     m_muteBox = new wxCheckBox(this, wxID_ANY, "Mute");
-    top->Add(m_muteBox, 0, wxALL, kBorder);
-    top->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, kBorder);
+    m_mainSizer->Add(m_muteBox, 0, wxALL, kBorder * 2);
+    m_mainSizer->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, kBorder * 2);
 
-    top->Add(title(this, "General Configurations"), 0, wxALL, kBorder);
-    wxBoxSizer* gains = new wxBoxSizer(wxHORIZONTAL);
+    m_mainSizer->Add(title(this, "General Configurations"), 0, wxALL, kBorder * 2);
+    wxWrapSizer* gains = wrappedRow(m_mainSizer, kBorder);
     m_inputGain = verticalSlider(this, wxID_ANY, 0, -15, 15);
     m_outputGain = verticalSlider(this, wxID_ANY, 0, -15, 15);
     gains->Add(labelled(this, "Input Gain (dB)", m_inputGain), 0, wxALL, kBorder);
     gains->Add(labelled(this, "Output Gain (dB)", m_outputGain), 0, wxALL, kBorder);
     m_invertWet = new wxCheckBox(this, wxID_ANY, "Invert Wet");
     gains->Add(m_invertWet, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
-    top->Add(gains, 0, wxALL, kBorder);
-    m_mainSizer->Add(top, 0, wxEXPAND | wxLEFT | wxRIGHT, kBorder);
 
     createOscillatorFadeSection();
     createDistortionSettingsSection();
@@ -145,7 +159,7 @@ void LoadSimulationPanel::createOscillatorFadeSection()
 {
     m_mainSizer->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, kBorder * 2);
     m_mainSizer->Add(title(this, "Volume Oscillator"), 0, wxALL, kBorder * 2);
-    wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+    wxWrapSizer* row = wrappedRow(m_mainSizer, kBorder);
     m_waveform = choiceOf(this, kWaveformNames, 4);
     row->Add(beside(this, "Waveform", m_waveform), 0, wxALL, kBorder);
     const int ids[] = {kFadeStartTextId, kFadeEndTextId, kFadeMinScaleTextId};
@@ -154,16 +168,15 @@ void LoadSimulationPanel::createOscillatorFadeSection()
     {
         m_fadeTexts[i] = new wxTextCtrl(this, ids[i], "0", wxDefaultPosition, wxSize(kCrossoverTextWidth, -1),
                                         wxTE_PROCESS_ENTER);
-        row->Add(beside(this, labels[i], m_fadeTexts[i]), 0, wxLEFT | wxALL, kBorder);
+        row->Add(beside(this, labels[i], m_fadeTexts[i]), 0, wxALL, kBorder);
     }
-    m_mainSizer->Add(row, 0, wxLEFT | wxRIGHT, kBorder);
 }
 
 void LoadSimulationPanel::createDistortionSettingsSection()
 {
     m_mainSizer->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, kBorder * 2);
     m_mainSizer->Add(title(this, "Multi-Band Distortion"), 0, wxALL, kBorder * 2);
-    wxBoxSizer* crossovers = new wxBoxSizer(wxHORIZONTAL);
+    wxWrapSizer* crossovers = wrappedRow(m_mainSizer, kBorder);
     const int ids[] = {kLowMidTextId, kMidHighTextId};
     const char* const labels[] = {"Low/Mid (Hz)", "Mid/High (Hz)"};
     for (int i = 0; i < 2; ++i)
@@ -172,9 +185,8 @@ void LoadSimulationPanel::createDistortionSettingsSection()
                                              wxTE_PROCESS_ENTER);
         crossovers->Add(beside(this, labels[i], m_crossoverTexts[i]), 0, wxALL, kBorder);
     }
-    m_mainSizer->Add(crossovers, 0, wxLEFT | wxRIGHT, kBorder);
 
-    wxBoxSizer* types = new wxBoxSizer(wxHORIZONTAL);
+    wxWrapSizer* types = wrappedRow(m_mainSizer, kBorder);
     const char* const typeLabels[] = {"Low Band Type", "Mid Band Type", "High Band Type"};
     for (int i = 0; i < 3; ++i)
     {
@@ -182,43 +194,55 @@ void LoadSimulationPanel::createDistortionSettingsSection()
         m_bandTypes[i]->SetSelection(0);
         types->Add(labelled(this, typeLabels[i], m_bandTypes[i]), 0, wxALL, kBorder);
     }
-    m_mainSizer->Add(types, 0, wxLEFT | wxRIGHT, kBorder);
     m_distortionBefore = new wxCheckBox(this, wxID_ANY, "Apply Distortion Before EQ");
     m_mainSizer->Add(m_distortionBefore, 0, wxALL, kBorder * 2);
 }
 
+// The deceleration rows with the default row, and the acceleration rows: two
+// blocks side by side, or one above the other in a narrow page.
 void LoadSimulationPanel::createLoadPointSection()
 {
     m_mainSizer->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, kBorder * 2);
     m_mainSizer->Add(title(this, "Load Factor Points Configurations (%)"), 0, wxALL, kBorder * 2);
-    wxGridBagSizer* grid = new wxGridBagSizer(kBorder, kBorder);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Deceleration"), wxGBPosition(0, 0), wxGBSpan(1, defaultRow),
-              wxALIGN_LEFT);
-    grid->Add(new wxStaticText(this, wxID_ANY, "Acceleration"), wxGBPosition(0, defaultRow + 1),
-              wxGBSpan(1, rowCount - defaultRow - 1), wxALIGN_RIGHT);
+    wxWrapSizer* blocks = wrappedRow(m_mainSizer, kBorder * 2);
+    wxGridBagSizer* deceleration = new wxGridBagSizer(kBorder, kBorder);
+    wxGridBagSizer* acceleration = new wxGridBagSizer(kBorder, kBorder);
+    deceleration->Add(new wxStaticText(this, wxID_ANY, "Deceleration"), wxGBPosition(0, 0), wxGBSpan(1, defaultRow),
+                      wxALIGN_LEFT);
+    const int accelerationRows = rowCount - defaultRow - 1;
+    acceleration->Add(new wxStaticText(this, wxID_ANY, "Acceleration"), wxGBPosition(0, 0),
+                      wxGBSpan(1, accelerationRows), wxALIGN_RIGHT);
+    wxStaticText* selection = new wxStaticText(this, wxID_ANY, "Load Factor Point Selection");
+    deceleration->Add(selection, wxGBPosition(2, 0), wxGBSpan(1, defaultRow + 1));
+    // Keeps the acceleration radios on the line of the others.
+    acceleration->Add(0, selection->GetBestSize().y, wxGBPosition(2, 0));
+    // Made texts first, radios after: the keyboard goes through the texts, then the radios.
+    const auto place = [&](wxWindow* control, int row, int line) {
+        wxGridBagSizer* block = row <= defaultRow ? deceleration : acceleration;
+        block->Add(control, wxGBPosition(line, row <= defaultRow ? row : row - defaultRow - 1));
+    };
     for (int row = 0; row < rowCount; ++row)
     {
         const bool fixed = !LoadPointRows::isEditable(row);
         m_loadTexts[row] = new wxTextCtrl(this, kFirstLoadTextId + row, wxEmptyString, wxDefaultPosition,
                                           wxSize(kLoadTextWidth, -1), fixed ? wxTE_READONLY : wxTE_PROCESS_ENTER);
-        grid->Add(m_loadTexts[row], wxGBPosition(1, row));
+        place(m_loadTexts[row], row, 1);
     }
-    grid->Add(new wxStaticText(this, wxID_ANY, "Load Factor Point Selection"), wxGBPosition(2, 0),
-              wxGBSpan(1, rowCount));
     for (int row = 0; row < rowCount; ++row)
     {
         m_loadRadios[row] = new wxRadioButton(this, kFirstRadioId + row, wxEmptyString, wxDefaultPosition,
                                               wxSize(kRadioWidth, -1), row == 0 ? wxRB_GROUP : 0);
-        grid->Add(m_loadRadios[row], wxGBPosition(3, row));
+        place(m_loadRadios[row], row, 3);
     }
-    m_mainSizer->Add(grid, 0, wxALL, kBorder * 2);
+    blocks->Add(deceleration, 0, wxRIGHT, kBorder);
+    blocks->Add(acceleration, 0);
 }
 
 void LoadSimulationPanel::createVolumeOscillatorSection()
 {
     m_mainSizer->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, kBorder * 2);
     m_mainSizer->Add(title(this, "Volume Oscillator"), 0, wxALL, kBorder * 2);
-    wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+    wxWrapSizer* row = wrappedRow(m_mainSizer, kBorder);
     m_amplitudeText = new wxTextCtrl(this, kAmplitudeTextId, "0", wxDefaultPosition, wxSize(kCrossoverTextWidth, -1),
                                      wxTE_PROCESS_ENTER);
     m_offsetText = new wxTextCtrl(this, kOffsetTextId, "0", wxDefaultPosition, wxSize(kCrossoverTextWidth, -1),
@@ -229,36 +253,36 @@ void LoadSimulationPanel::createVolumeOscillatorSection()
     m_oscillatorMute = new wxCheckBox(this, wxID_ANY, "Mute");
     row->Add(m_oscillatorSolo, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     row->Add(m_oscillatorMute, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
-    m_mainSizer->Add(row, 0, wxLEFT | wxRIGHT, kBorder);
 }
 
 void LoadSimulationPanel::createEqualizerSection()
 {
     m_mainSizer->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, kBorder * 2);
-    wxBoxSizer* heading = new wxBoxSizer(wxHORIZONTAL);
+    wxWrapSizer* heading = wrappedRow(m_mainSizer, kBorder * 2);
     heading->Add(title(this, "Equalizer"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kBorder * 4);
     m_equalizerSolo = new wxCheckBox(this, wxID_ANY, "Solo");
     m_equalizerMute = new wxCheckBox(this, wxID_ANY, "Mute");
     heading->Add(m_equalizerSolo, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     heading->Add(m_equalizerMute, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
-    m_mainSizer->Add(heading, 0, wxALL, kBorder * 2);
 
-    // The column's labels, then the band rows side by side.
-    wxBoxSizer* bands = new wxBoxSizer(wxHORIZONTAL);
+    // The column's labels, then the band rows side by side, on as many lines as
+    // the page's width needs.
+    wxWrapSizer* bands = wrappedRow(m_mainSizer, kBorder * 2);
     wxBoxSizer* names = new wxBoxSizer(wxVERTICAL);
     wxStaticText* frequencyName = new wxStaticText(this, wxID_ANY, "Freq. (Hz)");
     names->Add(frequencyName, 0, wxALIGN_RIGHT);
     names->Add(new wxStaticText(this, wxID_ANY, "Gain (dB)"), 1, wxALIGN_RIGHT | wxTOP, kSliderHeight / 2 - 10);
     names->Add(new wxStaticText(this, wxID_ANY, "Q"), 0, wxALIGN_RIGHT);
-    bands->Add(names, 0, wxEXPAND | wxRIGHT, kBorder * 2);
+    // As far apart from the line below as the band columns.
+    bands->Add(names, 0, wxEXPAND | wxRIGHT | wxBOTTOM, kBorder * 3);
     for (BandRow& row : m_bandRows)
     {
         wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
         const long labelStyle = wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE;
         row.frequency = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(kBandWidth, -1),
                                          labelStyle);
-        row.gain = verticalSlider(this, wxID_ANY, 0, LoadSimulationEditor::bandGainMin,
-                                  LoadSimulationEditor::bandGainMax, kBandWidth);
+        row.gain =
+            verticalSlider(this, wxID_ANY, 0, LoadSimulationEditor::bandGainMin, LoadSimulationEditor::bandGainMax);
         row.quality = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(kBandWidth, -1),
                                        labelStyle);
         // A size smaller, so that "12.6k" and "16.0k" side by side keep a gap.
@@ -267,11 +291,11 @@ void LoadSimulationPanel::createEqualizerSection()
         column->Add(row.frequency, 0, wxALIGN_CENTER_HORIZONTAL);
         column->Add(row.gain, 0, wxALIGN_CENTER_HORIZONTAL);
         column->Add(row.quality, 0, wxALIGN_CENTER_HORIZONTAL);
-        bands->Add(column, 0);
+        // Apart from the line below, whose frequencies would read as this line's.
+        bands->Add(column, 0, wxBOTTOM, kBorder * 3);
     }
-    m_mainSizer->Add(bands, 0, wxALL, kBorder * 2);
 
-    wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
+    wxWrapSizer* buttons = wrappedRow(m_mainSizer, kBorder);
     m_saveButton = new wxButton(this, wxID_ANY, "Save");
     m_copyButton = new wxButton(this, wxID_ANY, "Copy");
     m_pasteButton = new wxButton(this, wxID_ANY, "Paste");
@@ -279,7 +303,6 @@ void LoadSimulationPanel::createEqualizerSection()
     m_zeroGainButton = new wxButton(this, wxID_ANY, "Zero Gain");
     for (wxButton* button : {m_saveButton, m_copyButton, m_pasteButton, m_reloadButton, m_zeroGainButton})
         buttons->Add(button, 0, wxALL, kBorder);
-    m_mainSizer->Add(buttons, 0, wxLEFT | wxRIGHT, kBorder);
 
     m_presetCombo = new wxComboBox(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(200, -1), 0, nullptr,
                                    wxCB_READONLY);
@@ -289,15 +312,14 @@ void LoadSimulationPanel::createEqualizerSection()
 void LoadSimulationPanel::createPointDistortionSection()
 {
     m_mainSizer->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, kBorder * 2);
-    wxBoxSizer* heading = new wxBoxSizer(wxHORIZONTAL);
+    wxWrapSizer* heading = wrappedRow(m_mainSizer, kBorder * 2);
     heading->Add(title(this, "Multi-Band Distortion"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kBorder * 4);
     m_distortionSolo = new wxCheckBox(this, wxID_ANY, "Solo");
     m_distortionMute = new wxCheckBox(this, wxID_ANY, "Mute");
     heading->Add(m_distortionSolo, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     heading->Add(m_distortionMute, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
-    m_mainSizer->Add(heading, 0, wxALL, kBorder * 2);
 
-    wxBoxSizer* sliders = new wxBoxSizer(wxHORIZONTAL);
+    wxWrapSizer* sliders = wrappedRow(m_mainSizer, kBorder);
     const int ids[] = {kLowBandSliderId, kMidBandSliderId, kHighBandSliderId};
     const char* const labels[] = {"Low Band (%)", "Mid Band (%)", "High Band (%)"};
     for (int i = 0; i < 3; ++i)
@@ -311,7 +333,6 @@ void LoadSimulationPanel::createPointDistortionSection()
     sliders->Add(labelled(this, "Wet (%)", m_wet), 0, wxALL, kBorder);
     sliders->Add(labelled(this, "Dry (%)", m_dry), 0, wxALL, kBorder);
     sliders->Add(labelled(this, "Volume (dB)", m_volume), 0, wxALL, kBorder);
-    m_mainSizer->Add(sliders, 0, wxALL, kBorder);
     m_mainSizer->AddSpacer(15);
 }
 
@@ -407,11 +428,38 @@ void LoadSimulationPanel::resetAudition()
     showEditor();
 }
 
+// In its scrolled page the panel is as wide as the page shows (its rows wrap to
+// that width), though never narrower than its widest row allows, and as tall as
+// its rows are then; the page scrolls over exactly that.
 void LoadSimulationPanel::relayout()
 {
-    // Inside its scrolled page (whose scrolled area is fixed and larger) the panel takes
-    // the size its rows need.
-    if (dynamic_cast<wxScrolledWindow*>(GetParent()) != nullptr)
-        SetSize(GetBestSize());
-    Layout();
+    auto* page = dynamic_cast<wxScrolledWindow*>(GetParent());
+    if (page == nullptr || m_fitting)
+    {
+        Layout();
+        return;
+    }
+    m_fitting = true;
+    const int narrowest = narrowestWidth(m_mainSizer);
+    // A scroll bar that comes or goes with the new height changes the width shown.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const int shown = page->GetClientSize().x;
+        const int width = std::max(shown, narrowest);
+        const wxSize size(width, heightAtWidth(m_mainSizer, width));
+        SetSize(size);
+        Layout();
+        page->SetVirtualSize(size);
+        if (page->GetClientSize().x == shown)
+            break;
+    }
+    m_fitting = false;
+}
+
+void LoadSimulationPanel::onPageSize(wxSizeEvent& event)
+{
+    event.Skip();
+    // At once, while GTK allocates the page: the controls take their places in
+    // the same pass, not a frame later.
+    relayout();
 }

@@ -146,8 +146,10 @@ private:
     void showBandRows();
     void showPresets();
     void showBoxes();
-    // Layout after rows or radios were shown or hidden; the scrolled page follows.
+    // Layout after rows or radios were shown or hidden, and after the scrolled page
+    // changed its size: the panel fits the page's width, the page's area the panel.
     void relayout();
+    void onPageSize(wxSizeEvent& event);
 
     // Handlers; each takes its control from the event.
     void onMute(wxCommandEvent& event);
@@ -178,6 +180,8 @@ private:
     // Set by detach and while the panel is destroyed: a text losing the keyboard as the
     // windows go does nothing.
     bool m_detached = false;
+    // Inside relayout: the panel's own resizing does not start another.
+    bool m_fitting = false;
 
     wxBoxSizer* m_mainSizer = nullptr;
     wxCheckBox* m_muteBox = nullptr;

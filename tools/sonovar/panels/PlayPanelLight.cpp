@@ -6,6 +6,7 @@
 #include "audio/IAudioSource.h"
 #include "sonovar/panels/LoopRowWidgets.h"
 #include "sonovar/panels/PlaybackValues.h"
+#include "sonovar/panels/WheelScrollsPage.h"
 #include "sonovar/panels/WrappedRows.h"
 #include "synthesis/EngineSoundMixer.h"
 #include "synthesis/GranularSynthesisRuntimeSettings.h"
@@ -199,6 +200,8 @@ void PlayPanelLight::createControls()
     SetScrollRate(kScrollStep, kScrollStep);
     FitInside();
     relayoutWrappedRowsOnResize(this);
+    // The wheel scrolls the panel where the pane is smaller than its rows.
+    letWheelScrollPages(this);
 
     // Started by playback and by a preview.
     timer.reset(new TimerSound(this));

@@ -199,6 +199,8 @@ public:
 
 private:
     wxSlider* createRpmSlider(int value, int min, int max, bool inverted);
+    // The RPM slider at value over min..max, made anew for another range or direction.
+    void showRpmSlider(int value, int min, int max, bool inverted);
     void onFadeTimeEntry(wxFocusEvent& event);
     void onRpmSlider(wxCommandEvent& event);
     void onPlayToggle(wxCommandEvent& event);

@@ -6,6 +6,7 @@
 #include "audio/IAudioSource.h"
 #include "sonovar/panels/LoopRowWidgets.h"
 #include "sonovar/panels/PlaybackValues.h"
+#include "sonovar/panels/WheelScrollsPage.h"
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
 #include "synthesis/EngineSoundMixer.h"
@@ -16,6 +17,7 @@
 #include <wx/sizer.h>
 #include <wx/slider.h>
 #include <wx/textctrl.h>
+#include <wx/tglbtn.h>
 
 #include <algorithm>
 #include <climits>
@@ -29,20 +31,10 @@ void PlayPanelLight::setRpmRange(float rpm, uint32_t min, uint32_t max, bool acc
     const int hi = static_cast<int>(std::min<uint32_t>(max, INT_MAX));
     const int value = static_cast<int>(rpm);
     // The deceleration ramp runs from high to low RPM: its slider has the high
-    // end on the left. The toolkit takes the direction only when a slider is made.
-    if (rpmSlider->HasFlag(wxSL_INVERSE) == acceleration)
-    {
-        wxSlider* slider = createRpmSlider(value, lo, hi, !acceleration);
-        m_rpmRow->Replace(rpmSlider, slider);
-        rpmSlider->Destroy();
-        rpmSlider = slider;
-        FitInside();
-        Layout();
-    }
-    rpmSlider->SetRange(lo, hi);
+    // end on the left.
+    showRpmSlider(value, lo, hi, !acceleration);
     minText->SetValue(wxString::Format("%d", lo));
     maxText->SetValue(wxString::Format("%d", hi));
-    rpmSlider->SetValue(value);
     loadFactorSlider->SetRange(-100, loadFactorSlider->GetMax());
 
     // The project's fade time wins over the text once it is set and differs.
@@ -52,6 +44,30 @@ void PlayPanelLight::setRpmRange(float rpm, uint32_t min, uint32_t max, bool acc
     if (shared != 0 && shared != static_cast<uint32_t>(typed))
         fade = static_cast<int>(std::min<uint32_t>(shared, INT_MAX));
     setFadeTime(fade);
+}
+
+// The toolkit takes a slider's direction only when it is made. GTK lays the
+// value above the knob out once, at the slider's first drawing, as wide as the
+// widest value of the range then, and keeps that width: after a change of range
+// a wider or narrower value is drawn off its place and cut at the slider's end
+// ("550(" for 5500 after 0..10000). A slider made for the range lays it out anew.
+void PlayPanelLight::showRpmSlider(int value, int min, int max, bool inverted)
+{
+    if (rpmSlider->HasFlag(wxSL_INVERSE) != inverted || rpmSlider->GetMin() != min || rpmSlider->GetMax() != max)
+    {
+        const bool focused = wxWindow::FindFocus() == rpmSlider;
+        wxSlider* slider = createRpmSlider(value, min, max, inverted);
+        slider->MoveBeforeInTabOrder(playToggle);
+        m_rpmRow->Replace(rpmSlider, slider);
+        rpmSlider->Destroy();
+        rpmSlider = slider;
+        letWheelScrollPages(this);
+        if (focused)
+            slider->SetFocus();
+        FitInside();
+        Layout();
+    }
+    rpmSlider->SetValue(value);
 }
 
 void PlayPanelLight::setFadeTime(int ms)

@@ -337,8 +337,7 @@ void PlayPanelLight::forgetPlayback()
         return;
     minText->Clear();
     maxText->Clear();
-    rpmSlider->SetRange(0, 10000);
-    rpmSlider->SetValue(0);
+    showRpmSlider(0, 0, 10000, rpmSlider->HasFlag(wxSL_INVERSE));
     loadFactorSlider->SetValue(0);
     fadeText->SetValue("3000");
 }

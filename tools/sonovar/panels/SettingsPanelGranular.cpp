@@ -4,6 +4,7 @@
 #include "sonovar/frame/TessaroFrame.h"
 #include "sonovar/panels/PickerPath.h"
 #include "sonovar/panels/PlayPanelLight.h"
+#include "sonovar/panels/WrappedRows.h"
 #include "sonovar/panels/PreprocessingPanel.h"
 #include "sonovar/prompts/IUserPrompts.h"
 #include "sonovar/views/BottomPanel.h"
@@ -100,14 +101,15 @@ void SettingsPanelGranular::createControls()
 
     SetSizer(m_sizer);
     SetScrollRate(kScrollStep, kScrollStep);
-    FitInside();
+    fitWrappedRowsOnResize(this);
 }
 
 void SettingsPanelGranular::createRampRow(RampRow& row)
 {
     const wxString wildcard = wxString::Format("%s files (*.%s)|*.%s|All files (%s)|%s", "wav", "wav", "wav",
                                                wxFileSelectorDefaultWildcardStr, wxFileSelectorDefaultWildcardStr);
-    wxBoxSizer* fileRow = new wxBoxSizer(wxHORIZONTAL);
+    // The picker goes below its label where the two do not fit side by side.
+    wxWrapSizer* fileRow = new wxWrapSizer(wxHORIZONTAL);
     fileRow->Add(new wxStaticText(this, wxID_ANY, "Ramp Audio File"), 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     row.picker = new wxFilePickerCtrl(this, kPickerId, wxEmptyString, "Choose a ramp audio file", wildcard,
                                       wxDefaultPosition, wxSize(400, -1));
@@ -115,23 +117,29 @@ void SettingsPanelGranular::createRampRow(RampRow& row)
     fileRow->Add(row.picker, 0, wxALL, kBorder);
     m_sizer->Add(fileRow, 0, wxALL, kBorder);
 
+    // As wide as the page, so that the format text shows whole.
     row.info = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     row.info->SetMinSize(wxSize(300, 20));
-    m_sizer->Add(row.info, 0, wxALL, kBorder);
+    m_sizer->Add(row.info, 0, wxEXPAND | wxALL, kBorder);
 
     const long spinStyle = wxSP_ARROW_KEYS | wxTE_PROCESS_ENTER;
     wxWrapSizer* settingsRow = new wxWrapSizer(wxHORIZONTAL);
-    settingsRow->Add(new wxStaticText(this, wxID_ANY, "Window Grains"), 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+    // A label and its spin control stay together where the row wraps.
+    const auto addSpin = [&](const wxString& label, wxSpinCtrl* spin) {
+        wxBoxSizer* pair = new wxBoxSizer(wxHORIZONTAL);
+        pair->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+        pair->Add(spin, 0, wxALL, kBorder);
+        settingsRow->Add(pair, 0);
+    };
     row.windowGrains = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, spinStyle, 0,
                                       5, kDefaultWindowGrains);
     fitSpinWidth(row.windowGrains);
-    settingsRow->Add(row.windowGrains, 0, wxALL, kBorder);
-    settingsRow->Add(new wxStaticText(this, wxID_ANY, "Fade Samples"), 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
+    addSpin("Window Grains", row.windowGrains);
     row.fadeSamples =
         new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, spinStyle, 1, 500, 30);
     fitSpinWidth(row.fadeSamples);
     row.fadeSamples->SetValue(kDefaultFadeSamples);
-    settingsRow->Add(row.fadeSamples, 0, wxALL, kBorder);
+    addSpin("Fade Samples", row.fadeSamples);
     row.disableAutoFeedback = new wxCheckBox(this, wxID_ANY, "Disable Auto-feedback");
     settingsRow->Add(row.disableAutoFeedback, 0, wxALIGN_CENTER_VERTICAL | wxALL, kBorder);
     m_sizer->Add(settingsRow, 0, wxALL, kBorder);

@@ -6,6 +6,7 @@
 // complaints about sizes (start, first show, mode switches).
 
 #include "GuiTest.h"
+#include "OnScreenRun.h"
 #include "ProjectFixtures.h"
 
 #include "sonovar/frame/CommandIds.h"
@@ -26,7 +27,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 
 namespace
@@ -277,53 +277,16 @@ TEST_F(DefaultLayoutOnScreenTest, TheDefaultPagesOfBothModesShowWhole)
     expectNothingCut(frame, "steady-loop-again");
 }
 
-namespace
-{
-struct ChildRun
-{
-    int status = -1;
-    std::string output;
-};
-
-// This test program's layout test on a display of the given screen size, with
-// its standard output and error.
-ChildRun runOnScreen(const std::string& screen)
-{
-    const std::string display = std::string(SONOVAR_TEST_DATA_DIR) + "/../support/own-display";
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = "'" + display + "' --screen " + screen + " --window-manager '" + self +
-                                "' --gtest_filter=DefaultLayoutOnScreenTest.* 2>&1";
-    setenv(kScreenVariable, screen.c_str(), 1);
-    ChildRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    unsetenv(kScreenVariable);
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-}
-
 TEST(DefaultLayoutTest, NothingIsCutOnEitherScreenAndTheToolkitNeverComplains)
 {
     for (const char* screen : {"1600x1000", "1280x800"})
     {
         SCOPED_TRACE(screen);
-        const ChildRun run = runOnScreen(screen);
+        const ChildRun run = runOnScreen(screen, "DefaultLayoutOnScreenTest.*", kScreenVariable);
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
         ASSERT_NE(run.output.find("[ layout ] shown"), std::string::npos) << run.output;
         // From the start: the frame's construction and first show included.
-        std::istringstream lines(run.output);
-        for (std::string line; std::getline(lines, line);)
-        {
-            EXPECT_EQ(line.find("Gtk-CRITICAL"), std::string::npos) << line;
-            EXPECT_EQ(line.find("Gtk-WARNING"), std::string::npos) << line;
-        }
+        EXPECT_EQ(toolkitComplaints(run.output), "");
     }
 }

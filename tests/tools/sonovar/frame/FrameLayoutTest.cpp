@@ -192,7 +192,8 @@ TEST_F(FrameLayoutTest, EveryPanelHasItsWindowName)
         int stepX = 0, stepY = 0;
         scroll->GetScrollPixelsPerUnit(&stepX, &stepY);
         EXPECT_EQ(wxSize(stepX, stepY), wxSize(50, 15)) << load.scroll;
-        EXPECT_EQ(scroll->GetVirtualSize(), wxSize(50 * 50, 150 * 15)) << load.scroll;
+        // The page scrolls over the panel, no further.
+        EXPECT_EQ(scroll->GetVirtualSize(), window(load.panel)->GetSize()) << load.scroll;
     }
 }
 
