@@ -172,6 +172,18 @@ void HeldProjectParts::clear()
     m_projectPath.clear();
 }
 
+size_t HeldProjectParts::loopCount(Part part) const
+{
+    const HeldPart* held = find(part);
+    if (held == nullptr || held->original == nullptr)
+        return 0;
+    size_t count = 0;
+    for (const tinyxml2::XMLElement* loop = held->original->FirstChildElement("loop"); loop != nullptr;
+         loop = loop->NextSiblingElement("loop"))
+        ++count;
+    return count;
+}
+
 std::vector<std::string> HeldProjectParts::partNames() const
 {
     std::vector<std::string> names;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ public:
 
     // Stops holding the parts the project has replaced.
     void releaseReplaced(const ProjectData& project);
+
+    // The loops of a held loop list as the file has them; 0 when the part is
+    // not held or the file had no list.
+    size_t loopCount(Part part) const;
 
     bool empty() const { return m_parts.empty(); }
     bool holds(Part part) const { return find(part) != nullptr; }

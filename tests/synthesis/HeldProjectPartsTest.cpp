@@ -186,3 +186,31 @@ TEST_F(HeldProjectPartsTest, APartReplacedInTheProjectIsWrittenFromItAndNoLonger
     EXPECT_EQ(document.count("korvelSonovar.source.loopsExhaust.loop"), 3u);
     EXPECT_STREQ(document.get("korvelSonovar.loadExhaust.gain#outputDb", false), "4");
 }
+
+// A list that its checks stopped at a loop (RPM Max beyond the limit) holds
+// fewer loops than the file; a list whose recording is missing holds them all.
+TEST_F(HeldProjectPartsTest, AHeldLoopListCountsTheLoopsOfTheFile)
+{
+    const struct
+    {
+        const char* name;
+        std::string from;
+        std::string to;
+        size_t listed;
+    } cases[] = {
+        {"RPM Max beyond the limit", "rpmMax=\"3500\"", "rpmMax=\"200000\"", 2},
+        {"recording missing", "exhaust_2000.wav", "gone.wav", 3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string exhaust = canonical.substr(canonical.find("<loopsExhaust>"));
+        writeFileBytes(path, canonical.substr(0, canonical.find("<loopsExhaust>")) + replaced(exhaust, c.from, c.to));
+        ProjectData project;
+        ASSERT_TRUE(loadKVTP(path, 0, false, project));
+        ASSERT_TRUE(project.heldParts.holds(HeldProjectParts::Part::ExhaustLoops));
+        EXPECT_EQ(project.heldParts.loopCount(HeldProjectParts::Part::ExhaustLoops), 3u);
+        EXPECT_EQ(project.exhaustLoops.loops.size(), c.listed);
+        EXPECT_EQ(project.heldParts.loopCount(HeldProjectParts::Part::EngineLoops), 0u) << "not held";
+    }
+}

@@ -91,8 +91,10 @@ std::vector<std::string> TessaroFrame::partsMissingFromExport() const
         lines.push_back(HeldProjectParts::partName(part));
         lines.push_back(ramp.missingSourceFileName + ": " + ramp.missingSourceReason);
     };
-    const auto missingLoops = [&lines](HeldProjectParts::Part part, const SteadyLoopSettings& list) {
-        if (!list.hasMissingRecordings())
+    const auto missingLoops = [this, &lines](HeldProjectParts::Part part, const SteadyLoopSettings& list) {
+        // Loops of the file that the list's checks refused (their RPMs) are not in it at all.
+        const bool cutShort = m_heldParts.loopCount(part) > list.loops.size();
+        if (!list.hasMissingRecordings() && !cutShort)
             return;
         lines.push_back(HeldProjectParts::partName(part));
         for (const std::string& file : list.missingRecordings())

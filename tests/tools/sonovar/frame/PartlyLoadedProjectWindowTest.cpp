@@ -342,3 +342,44 @@ TEST_F(PartlyLoadedProjectWindowTest, NewStartsAtTheDefaultFadeTimeNotTheLastPro
     project = fresh;
     EXPECT_EQ(savedValue("korvelSonovar.source.rpm#fadeMaxTimeMs"), "3000");
 }
+
+// A loop list that its own checks cut short (a loop whose RPM Max is beyond
+// the limit): the runtime file would lack the loops that did not load.
+TEST_F(PartlyLoadedProjectWindowTest, ExportRefusesALoopListCutShortByItsRpms)
+{
+    const struct
+    {
+        const char* part;
+        const char* loopRange;
+        bool openGranular;
+    } cases[] = {
+        {"exhaust loops", "rpmMin=\"2400\" rpmMax=\"3500\"", false},
+        {"engine loops", "rpmMax=\"3500\" rpmRecorded=\"3000\"", true},
+    };
+    const std::string file = readFileBytes(project);
+    frame = openMainFrame();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.part);
+        const std::string range = c.loopRange;
+        std::string cutShort = file;
+        const size_t at = cutShort.find(range);
+        ASSERT_NE(at, std::string::npos);
+        cutShort.replace(at, range.size(), std::string(range).replace(range.find("3500"), 4, "200000"));
+        project = folders->file(std::string(c.openGranular ? "engine" : "exhaust") + ".kvtp");
+        writeFileBytes(project, cutShort);
+        sendCommand(c.openGranular ? CommandId::ModeGranular : CommandId::ModeSteadyLoop);
+        openProject();
+        EXPECT_NE(lastPromptText().find(std::string("could not be loaded: ") + c.part), std::string::npos)
+            << lastPromptText();
+        sendCommand(CommandId::ModeSteadyLoop);
+
+        prompts.acknowledgeMessage();
+        sendCommand(CommandId::ExportForRuntime);
+        EXPECT_EQ(lastPromptText(),
+                  std::string("\nThese parts of the project did not load:\n") + c.part + "\nNo file exported.");
+        // No runtime file under any name.
+        for (const auto& entry : std::filesystem::directory_iterator(folders->path()))
+            EXPECT_NE(entry.path().extension(), ".kvt") << entry.path();
+    }
+}
