@@ -53,6 +53,10 @@ void TessaroFrame::resetBeforeLoad()
         spectrumView->m_drawState = FrequencyPanel::DRAW_NONE;
         resetEngineLoopPage();
     }
+    // The granular page edits the ramp the frame edits: left on the deceleration
+    // ramp, its next switch would give that ramp the acceleration ramp's points.
+    if (m_granularPanel != nullptr)
+        m_granularPanel->followRampType(m_rampType);
     m_startStopPanel->reset();
     resetExhaustPage();
     m_engineLoadPanel->reset();

@@ -317,6 +317,29 @@ void SettingsPanelGranular::onEditRampType(wxCommandEvent&)
 
     if (m_frame != nullptr)
         m_frame->setRampType(m_rampType);
+    showRampTypeInViews();
+
+    if (m_frame != nullptr)
+        m_frame->showRamp(m_rows[m_rampType].settings);
+
+    // The ramp shown becomes the preview sound.
+    if (m_playPanel != nullptr)
+    {
+        m_playPanel->stop();
+        m_playPanel->prepareStaticSound(m_rows[m_rampType].currentFile, 0.0f);
+    }
+}
+
+void SettingsPanelGranular::followRampType(int rampType)
+{
+    m_rampType = rampType == kDec ? kDec : kAcc;
+    // Set without an event: the handler would take the view's points into the ramp shown before.
+    getRampRadio(m_rampType)->SetValue(true);
+    showRampTypeInViews();
+}
+
+void SettingsPanelGranular::showRampTypeInViews()
+{
     if (m_centralPanel != nullptr)
         m_centralPanel->m_spectrumView->m_rampType = m_rampType;
     if (m_frame != nullptr && m_frame->getPreprocessingPanel() != nullptr)
@@ -328,16 +351,6 @@ void SettingsPanelGranular::onEditRampType(wxCommandEvent&)
             grainViews->m_grainWaveView->m_rampType = m_rampType;
         if (grainViews->m_grainSpectrumView != nullptr)
             grainViews->m_grainSpectrumView->m_rampType = m_rampType;
-    }
-
-    if (m_frame != nullptr)
-        m_frame->showRamp(m_rows[m_rampType].settings);
-
-    // The ramp shown becomes the preview sound.
-    if (m_playPanel != nullptr)
-    {
-        m_playPanel->stop();
-        m_playPanel->prepareStaticSound(m_rows[m_rampType].currentFile, 0.0f);
     }
 }
 

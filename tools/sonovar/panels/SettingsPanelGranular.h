@@ -43,6 +43,10 @@ public:
     // Frame reset and project load: empties the edited ramp's grains, the
     // views, both file rows.
     void resetGranular();
+    // The frame edits rampType now (a project load starts on the acceleration
+    // ramp): the radio buttons and the views follow, without taking the
+    // spectrum view's points into any ramp.
+    void followRampType(int rampType);
     // After a project load: the ramp's file and format text without loading.
     bool showRampFile(int rampType, const std::string& path, const std::string& formatText);
     // A ramp of the project whose recording did not load: the row names it and
@@ -85,6 +89,8 @@ private:
     // Loads path into row's ramp; on failure the ramp stays as it was, the
     // user is told and the picker shows the previous file again.
     bool setSoundFile(const std::string& path, RampRow& row);
+    // The edited ramp type to the spectrum view, the preprocessing panel and the grain views.
+    void showRampTypeInViews();
 
     bool m_fileJustLoaded = false;
     wxBoxSizer* m_sizer = nullptr;

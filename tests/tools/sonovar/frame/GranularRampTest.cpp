@@ -21,6 +21,8 @@
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
 
+#include <map>
+
 namespace
 {
 constexpr int kAcc = SettingsPanelGranular::kAcc;
@@ -340,4 +342,44 @@ TEST_F(GranularRampTest, TheModesSwitchTheCentreViewsAndResetEmptiesThem)
     EXPECT_FALSE(central->m_spectrumComputed);
     EXPECT_EQ(panel->getRampPicker(kAcc)->GetPath(), "");
     EXPECT_TRUE(acc->samples.empty());
+}
+
+// A project opened while the deceleration ramp is edited: the page edits the
+// acceleration ramp again, as the frame does, and looking at the other ramp
+// then gives no ramp the other's points.
+TEST_F(GranularRampTest, AProjectOpenedWhileTheDecelerationRampIsEditedStartsOnTheAccelerationRamp)
+{
+    const std::string project = folders->file("ramps.kvtp");
+    writeFileBytes(project, "<korvelSonovar><source><accelerationRamp filename=\"acc.wav\"><tags>"
+                            "<tag sample=\"2000\" frequency=\"61\"/><tag sample=\"90000\" frequency=\"90\"/></tags>"
+                            "</accelerationRamp><decelerationRamp filename=\"dec.wav\"><tags>"
+                            "<tag sample=\"2000\" frequency=\"119\"/><tag sample=\"40000\" frequency=\"100\"/>"
+                            "<tag sample=\"80000\" frequency=\"62\"/></tags></decelerationRamp></source>"
+                            "</korvelSonovar>\n");
+    for (int open = 0; open < 2; ++open)
+    {
+        prompts.answerFiles({wxString::FromUTF8(project)});
+        sendCommand(CommandId::Open);
+        ASSERT_EQ(frame->getProjectPath(), project);
+        waitForLayers();
+        if (open == 0)
+            chooseRadio(kDec);
+    }
+    EXPECT_TRUE(panel->getRampRadio(kAcc)->GetValue());
+    EXPECT_EQ(panel->m_rampType, 0);
+    EXPECT_EQ(frame->getRampType(), 0);
+    EXPECT_EQ(spectrum->m_sampleCount, 3 * 44100) << "the acceleration ramp is shown";
+    EXPECT_EQ(grainViews->m_grainWaveView->m_rampType, 0);
+    EXPECT_EQ(points->pointCount(), 2u);
+
+    chooseRadio(kDec);
+    EXPECT_EQ(points->pointCount(), 3u);
+    chooseRadio(kAcc);
+    sendCommand(CommandId::Save);
+    const std::map<int, float> accTags(acc->baseFrequencyTags.begin(), acc->baseFrequencyTags.end());
+    const std::map<int, float> decTags(dec->baseFrequencyTags.begin(), dec->baseFrequencyTags.end());
+    EXPECT_EQ(accTags, (std::map<int, float>{{2000, 61.0f}, {90000, 90.0f}}));
+    EXPECT_EQ(decTags, (std::map<int, float>{{2000, 119.0f}, {40000, 100.0f}, {80000, 62.0f}}));
+    const std::string saved = readFileBytes(project);
+    EXPECT_NE(saved.find("<tag sample=\"80000\" frequency=\"62\"/>"), std::string::npos) << saved;
 }
