@@ -262,6 +262,8 @@ void TessaroFrame::fillProject(ProjectData& project)
 bool TessaroFrame::saveProject(bool explicitSave, std::vector<std::string>* notWritten)
 {
     ProjectCommandScope command(*this);
+    if (explicitSave)
+        takeTypedText();
     if (m_projectPath.empty())
         return saveProjectAs();
     std::string canonical;

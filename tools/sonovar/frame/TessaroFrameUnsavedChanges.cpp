@@ -12,6 +12,7 @@
 #include "synthesis/SteadyLoopSettings.h"
 
 #include <wx/msgdlg.h>
+#include <wx/textctrl.h>
 
 #include <memory>
 
@@ -43,6 +44,20 @@ void TessaroFrame::prepareSave()
         if (!ramp->filterGrains.empty() && !ramp->grains.empty())
             ramp->updateFilterGrains();
     }
+}
+
+// The panels take a typed number when its field loses the keyboard. A save, or
+// the question before work is abandoned, comes while the field may still have
+// it: the number is taken first, so that the file holds what the field shows.
+// Not for the auto-save, which must not act on a number half typed.
+void TessaroFrame::takeTypedText()
+{
+    wxTextCtrl* text = dynamic_cast<wxTextCtrl*>(FindFocus());
+    if (text == nullptr || wxGetTopLevelParent(text) != this)
+        return;
+    wxFocusEvent event(wxEVT_KILL_FOCUS, text->GetId());
+    event.SetEventObject(text);
+    text->GetEventHandler()->ProcessEvent(event);
 }
 
 bool TessaroFrame::hasProjectContent() const
@@ -125,6 +140,10 @@ bool TessaroFrame::mayReplaceChangedFile()
 
 bool TessaroFrame::mayAbandonProject(bool canCancel)
 {
+    // Not for a close that cannot be stopped: a number refused there would
+    // open a box while the session ends.
+    if (canCancel)
+        takeTypedText();
     if (!hasUnsavedChanges())
         return true;
     // As the auto-save would have saved it.

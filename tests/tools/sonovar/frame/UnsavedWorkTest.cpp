@@ -1,13 +1,17 @@
 #include "GuiTest.h"
 #include "ProjectFixtures.h"
+#include "SyntheticInput.h"
 
 #include "sonovar/frame/CommandIds.h"
 #include "sonovar/frame/TessaroFrame.h"
+#include "sonovar/panels/LoopRowWidgets.h"
 #include "sonovar/panels/PlayPanelLight.h"
+#include "sonovar/panels/SettingsPanelLoop.h"
 #include "sonovar/panels/StartStopPanel.h"
 
 #include <wx/filedlg.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <filesystem>
@@ -373,4 +377,41 @@ TEST_F(UnsavedWorkTest, StartAndStopValuesReadBackAsTheyWereShown)
     EXPECT_EQ(frame->getStartSound()->fadeMs, 100);
     EXPECT_EQ(frame->getStartAlternativeSound()->fadeMs, 100);
     EXPECT_EQ(frame->getStopSound()->fadeMs, 300);
+}
+
+// A number still being typed into a loop row when the designer presses Ctrl+S,
+// and again when the window is closed: the file gets what the row shows.
+TEST_F(UnsavedWorkTest, ANumberStillInItsFieldIsSavedByCtrlSAndAtClose)
+{
+    ASSERT_EQ(syntheticInputProblem(), "");
+    project = writeLoopProject(folders->path(), "car");
+    frame = openMainFrame();
+    ASSERT_TRUE(frame->loadProject(project));
+    wxTextCtrl* rpmMax = frame->getLoopPanel()->getRow(0).rpmMaxText;
+    const auto typeIntoRpmMax = [&](const char* value) {
+        clickOn(rpmMax);
+        ASSERT_TRUE(waitUntil([&] { return wxWindow::FindFocus() == rpmMax; })) << "the field took no keyboard";
+        rpmMax->SelectAll();
+        typeText(value);
+        ASSERT_EQ(rpmMax->GetValue(), value);
+    };
+    const auto savedRpmMax = [&] {
+        std::unique_ptr<ProjectData> reread(new ProjectData());
+        EXPECT_TRUE(loadKVTP(project, 0, false, *reread));
+        return reread->engineLoops.loops.empty() ? 0.0f : reread->engineLoops.loops[0].rpmMax;
+    };
+
+    typeIntoRpmMax("2900");
+    // Written again by the save, whatever it holds.
+    std::filesystem::remove(project);
+    wxUIActionSimulator input;
+    input.Char('s', wxMOD_CONTROL);
+    ASSERT_TRUE(waitUntil([&] { return pathExists(project); })) << "Ctrl+S saved nothing";
+    EXPECT_EQ(savedRpmMax(), 2900.0f);
+    EXPECT_EQ(wxWindow::FindFocus(), rpmMax) << "the field keeps the keyboard";
+
+    typeIntoRpmMax("2800");
+    ASSERT_TRUE(closeAsTheUserDoes());
+    EXPECT_TRUE(prompts.records().empty()) << "saved as the auto-save would, without a question";
+    EXPECT_EQ(savedRpmMax(), 2800.0f);
 }
