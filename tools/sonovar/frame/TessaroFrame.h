@@ -276,6 +276,9 @@ private:
     // What the runtime file of the current mode would hold but did not load:
     // each such part, followed by its recordings ("<file>: <reason>").
     std::vector<std::string> partsMissingFromExport() const;
+    // For the load box: the parts that did not load which the pages cannot show
+    // whole, and the edit that replaces each.
+    std::string unshownPartsText() const;
     // The frame's set into project as a save writes it: auditions left out.
     void fillProject(ProjectData& project);
     ProjectModel projectModel() const;

@@ -8,10 +8,12 @@
 #include "sonovar/frame/ProjectFileDialog.h"
 #include "sonovar/panels/LoadSimulationPanel.h"
 #include "sonovar/panels/PlayPanelLight.h"
+#include "sonovar/panels/logic/LoopRowRules.h"
 #include "sonovar/prompts/IUserPrompts.h"
 #include "synthesis/GranularSynthesisSettings.h"
 #include "synthesis/ProjectData.h"
 #include "synthesis/ProjectFile.h"
+#include "synthesis/SteadyLoopSettings.h"
 
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
@@ -196,20 +198,35 @@ bool TessaroFrame::loadProject(const std::string& path)
     m_autoSaveHeld = false;
     if (!complete)
     {
-        // The one part the window cannot show: its page holds reset values, and an edit there replaces it.
-        const std::string unshown =
-            m_heldParts.holds(HeldProjectParts::Part::ExhaustLoad)
-                ? "\nThe Load Exhaust page shows reset values: an edit there replaces the file's exhaust load "
-                  "simulation. "
-                : "";
         const std::string message = canonical + "\nSome parts of the project could not be loaded: " +
                                     joinedPartNames(m_heldParts.partNames()) +
                                     ". \nSaving keeps them as they are in the file until you replace them. " +
-                                    unshown + refusedFilesText(m_loadRefusals) + "\nSee Log for details.";
+                                    unshownPartsText() + refusedFilesText(m_loadRefusals) + "\nSee Log for details.";
         Logger::instance()->warning("Warning: TessaroFrame::loadProject: %s\n", message.c_str());
         m_prompts.showMessage(wxString::FromUTF8(message), "Warning", wxOK | wxICON_EXCLAMATION, nullptr);
     }
     return true;
+}
+
+std::string TessaroFrame::unshownPartsText() const
+{
+    std::string text;
+    // A loop list that stopped at a loop its checks refused: the page shows the loops before it.
+    const auto cutShort = [&](HeldProjectParts::Part part, const SteadyLoopSettings& list, const char* page) {
+        if (m_heldParts.loopCount(part) > list.loops.size())
+            text += std::string("\nThe ") + page + " page shows only the loops before the one refused: an edit "
+                    "there replaces the file's " + HeldProjectParts::partName(part) + ". ";
+        // Six rows: a rebuild from them keeps no loop beyond the sixth.
+        else if (m_heldParts.holds(part) && list.loops.size() > static_cast<size_t>(kLoopRowCount))
+            text += std::string("\nThe ") + page + " page shows the first " + std::to_string(kLoopRowCount) +
+                    " loops: an edit there keeps only those. ";
+    };
+    cutShort(HeldProjectParts::Part::EngineLoops, *m_engineLoops, "Sources Engine");
+    cutShort(HeldProjectParts::Part::ExhaustLoops, *m_exhaustLoops, "Sources Exhaust");
+    if (m_heldParts.holds(HeldProjectParts::Part::ExhaustLoad))
+        text += "\nThe Load Exhaust page shows reset values: an edit there replaces the file's exhaust load "
+                "simulation. ";
+    return text;
 }
 
 void TessaroFrame::onSave(wxCommandEvent&)

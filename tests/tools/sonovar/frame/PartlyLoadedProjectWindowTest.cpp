@@ -372,6 +372,12 @@ TEST_F(PartlyLoadedProjectWindowTest, ExportRefusesALoopListCutShortByItsRpms)
         openProject();
         EXPECT_NE(lastPromptText().find(std::string("could not be loaded: ") + c.part), std::string::npos)
             << lastPromptText();
+        // The box says which edit replaces what the page cannot show.
+        EXPECT_NE(lastPromptText().find(std::string("page shows only the loops before the one refused: an edit "
+                                                    "there replaces the file's ") +
+                                        c.part + ". "),
+                  std::string::npos)
+            << lastPromptText();
         sendCommand(CommandId::ModeSteadyLoop);
 
         prompts.acknowledgeMessage();
@@ -382,4 +388,47 @@ TEST_F(PartlyLoadedProjectWindowTest, ExportRefusesALoopListCutShortByItsRpms)
         for (const auto& entry : std::filesystem::directory_iterator(folders->path()))
             EXPECT_NE(entry.path().extension(), ".kvt") << entry.path();
     }
+}
+
+// Eight engine loops, the seventh without its recording: the page has six rows,
+// and the box says that an edit there keeps only those.
+TEST_F(PartlyLoadedProjectWindowTest, TheBoxSaysWhenAMissingLoopLiesBeyondTheSixRows)
+{
+    std::string loops = "<loops>";
+    for (int i = 1; i <= 8; ++i)
+        loops += loop(i == 7 ? "e7000.wav" : "e1000.wav", i * 1000 - 600, i * 1000 + 600, i * 1000, "0");
+    loops += "</loops>";
+    std::string file = readFileBytes(project);
+    const size_t from = file.find("<loops>");
+    const size_t to = file.find("</loops>") + std::string("</loops>").size();
+    file.replace(from, to - from, loops);
+    writeFileBytes(project, file);
+    frame = openMainFrame();
+    sendCommand(CommandId::ModeGranular);
+    openProject();
+    EXPECT_NE(lastPromptText().find("could not be loaded: engine loops. "), std::string::npos) << lastPromptText();
+    EXPECT_NE(lastPromptText().find("\nThe Sources Engine page shows the first 6 loops: an edit there keeps only "
+                                    "those. "),
+              std::string::npos)
+        << lastPromptText();
+    EXPECT_EQ(frame->getEngineLoops()->loops.size(), 8u);
+}
+
+// An exhaust load section without load points cannot be read: its page shows
+// reset values, and the box says that an edit there replaces the file's.
+TEST_F(PartlyLoadedProjectWindowTest, TheBoxSaysWhenTheLoadExhaustPageCannotShowTheFile)
+{
+    std::string file = readFileBytes(project);
+    const size_t from = file.find("<loadPoints>", file.find("<loadExhaust>"));
+    const size_t to = file.find("</loadPoints>", from) + std::string("</loadPoints>").size();
+    file.erase(from, to - from);
+    writeFileBytes(project, file);
+    frame = openMainFrame();
+    openProject();
+    EXPECT_NE(lastPromptText().find("could not be loaded: exhaust load simulation. "), std::string::npos)
+        << lastPromptText();
+    EXPECT_NE(lastPromptText().find("\nThe Load Exhaust page shows reset values: an edit there replaces the file's "
+                                    "exhaust load simulation. "),
+              std::string::npos)
+        << lastPromptText();
 }
