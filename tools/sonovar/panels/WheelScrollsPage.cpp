@@ -55,20 +55,6 @@ void onWheelOverValueControl(wxMouseEvent& event)
 }
 
 #ifdef __WXGTK__
-GtkWidget* nativeScaleIn(GtkWidget* widget)
-{
-    if (GTK_IS_SCALE(widget))
-        return widget;
-    if (!GTK_IS_CONTAINER(widget))
-        return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    GtkWidget* found = nullptr;
-    for (GList* child = children; child != nullptr && found == nullptr; child = child->next)
-        found = nativeScaleIn(static_cast<GtkWidget*>(child->data));
-    g_list_free(children);
-    return found;
-}
-
 // Where the page is to scroll, the scale does not handle the notch and passes it
 // on to the box around it, as if it were not there.
 gboolean onNativeScaleWheel(GtkWidget* scale, GdkEvent*, gpointer slider)
@@ -110,3 +96,19 @@ void letWheelScrollPages(wxWindow* root)
         letWheelScrollPages(child);
     }
 }
+
+#ifdef __WXGTK__
+GtkWidget* nativeScaleIn(GtkWidget* widget)
+{
+    if (GTK_IS_SCALE(widget))
+        return widget;
+    if (!GTK_IS_CONTAINER(widget))
+        return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget* found = nullptr;
+    for (GList* child = children; child != nullptr && found == nullptr; child = child->next)
+        found = nativeScaleIn(static_cast<GtkWidget*>(child->data));
+    g_list_free(children);
+    return found;
+}
+#endif

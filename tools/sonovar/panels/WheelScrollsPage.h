@@ -12,3 +12,10 @@ class wxWindow;
 // Guards every slider, spin control, choice and combo box under root; guarding
 // a control again changes nothing.
 void letWheelScrollPages(wxWindow* root);
+
+#ifdef __WXGTK__
+typedef struct _GtkWidget GtkWidget;
+// The native scale under widget, widget itself included: under GTK a slider
+// with labels is a box around it. Null when there is none.
+GtkWidget* nativeScaleIn(GtkWidget* widget);
+#endif

@@ -4,7 +4,7 @@
 // of its own with a window manager; the parent reads its output.
 
 #include "GuiTest.h"
-#include "OwnScreenRun.h"
+#include "OnScreenRun.h"
 #include "RampFixtures.h"
 #include "SyntheticInput.h"
 #include "tools/sonovar/frame/ProjectFixtures.h"
@@ -117,7 +117,7 @@ TEST(EditRampTypeSaveTest, ViewingTheOtherRampUnderAWindowManagerOnBothScreens)
     for (const char* screen : {"1600x1000", "1280x800"})
     {
         SCOPED_TRACE(screen);
-        const OwnScreenRun run = runOnOwnScreen("EditRampTypeSaveOnScreenTest.*", kScreenVariable, screen);
+        const ChildRun run = runOnScreen(screen, "EditRampTypeSaveOnScreenTest.*", kScreenVariable);
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
     }

@@ -4,6 +4,7 @@
 // on an X display of that size; the parent reads its output, so that a crash
 // fails the test instead of ending the run.
 
+#include "OnScreenRun.h"
 #include "ProjectFixtures.h"
 #include "RampFixtures.h"
 #include "tools/sonovar/panels/PlaybackRig.h"
@@ -188,42 +189,12 @@ TEST_F(ModeSwitchGrainOnScreenTest, SwitchesAfterAGrainWasShownIdleAndPlaying)
     screenshot(frame, "after-playing-" + m_screen);
 }
 
-namespace
-{
-struct ChildRun
-{
-    int status = -1;
-    std::string output;
-};
-
-ChildRun runOnScreen(const std::string& screen)
-{
-    const std::string display = std::string(SONOVAR_TEST_DATA_DIR) + "/../support/own-display";
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    const std::string command = "'" + display + "' --screen " + screen + " --window-manager '" + self +
-                                "' --gtest_filter=ModeSwitchGrainOnScreenTest.* 2>&1";
-    setenv(kScreenVariable, screen.c_str(), 1);
-    ChildRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    unsetenv(kScreenVariable);
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-}
-
 TEST(ModeSwitchGrainTest, NoModeSwitchCrashesOrAssertsOnEitherScreen)
 {
     for (const char* screen : {"1600x1000", "1280x800"})
     {
         SCOPED_TRACE(screen);
-        const ChildRun run = runOnScreen(screen);
+        const ChildRun run = runOnScreen(screen, "ModeSwitchGrainOnScreenTest.*", kScreenVariable);
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
     }

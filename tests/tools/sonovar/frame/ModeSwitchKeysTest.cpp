@@ -5,7 +5,7 @@
 // size, on a display of its own with a window manager; the parent reads its output.
 
 #include "LoopFixtures.h"
-#include "OwnScreenRun.h"
+#include "OnScreenRun.h"
 #include "tools/sonovar/frame/ProjectFixtures.h"
 #include "tools/sonovar/panels/PlaybackRig.h"
 
@@ -222,7 +222,7 @@ TEST(ModeSwitchKeysTest, SpaceAndReturnAfterAModeSwitchUnderAWindowManagerOnBoth
     for (const char* screen : {"1600x1000", "1280x800"})
     {
         SCOPED_TRACE(screen);
-        const OwnScreenRun run = runOnOwnScreen("ModeSwitchKeysOnScreenTest.*", kScreenVariable, screen);
+        const ChildRun run = runOnScreen(screen, "ModeSwitchKeysOnScreenTest.*", kScreenVariable);
         EXPECT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("[  PASSED  ] 2 tests"), std::string::npos) << run.output;
     }

@@ -2,6 +2,8 @@
 
 #include "EventLoopWaits.h"
 
+#include "sonovar/panels/WheelScrollsPage.h"
+
 #include <wx/slider.h>
 
 #include <gtk/gtk.h>
@@ -10,20 +12,6 @@
 
 namespace
 {
-GtkWidget* findScale(GtkWidget* widget)
-{
-    if (GTK_IS_SCALE(widget))
-        return widget;
-    if (!GTK_IS_CONTAINER(widget))
-        return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
-    GtkWidget* found = nullptr;
-    for (GList* child = children; child != nullptr && found == nullptr; child = child->next)
-        found = findScale(static_cast<GtkWidget*>(child->data));
-    g_list_free(children);
-    return found;
-}
-
 // Where GTK draws the value's layout, in the coordinates of the slider's allocation.
 int valueOffset(GtkWidget* scale)
 {
@@ -35,7 +23,7 @@ int valueOffset(GtkWidget* scale)
 
 std::string cutValueAtMaximum(wxSlider* slider)
 {
-    GtkWidget* scale = findScale(static_cast<GtkWidget*>(slider->GetHandle()));
+    GtkWidget* scale = nativeScaleIn(static_cast<GtkWidget*>(slider->GetHandle()));
     if (scale == nullptr || !gtk_scale_get_draw_value(GTK_SCALE(scale)))
         return "the slider shows no value";
     slider->SetValue(slider->GetMax());
