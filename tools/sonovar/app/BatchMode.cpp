@@ -110,15 +110,23 @@ int BatchMode::runExport()
                                   m_path.c_str());
         return 1;
     }
-    // A link there to another project file (dangling or not) would carry the
-    // runtime file onto it; the window refuses such a name too.
+    // Another project file there, or a link to one (dangling or not), would be
+    // replaced by the runtime file; the window refuses such a name too.
     if (replacesProjectFile(runtimePath, m_path))
     {
-        std::string target;
-        platformFollowLinks(runtimePath.c_str(), target);
-        Logger::instance()->error("Error: The runtime file '%s' is a link to the project file '%s': nothing is "
-                                  "written through it.\n",
-                                  runtimePath.c_str(), target.c_str());
+        if (platformIsLink(runtimePath.c_str()))
+        {
+            std::string target;
+            platformFollowLinks(runtimePath.c_str(), target);
+            Logger::instance()->error("Error: The runtime file '%s' is a link to the project file '%s': nothing is "
+                                      "written through it.\n",
+                                      runtimePath.c_str(), target.c_str());
+        }
+        else
+        {
+            Logger::instance()->error("Error: The runtime file '%s' is a project file: nothing is written over it.\n",
+                                      runtimePath.c_str());
+        }
         return 1;
     }
     ProjectData project;

@@ -251,8 +251,8 @@ private:
     bool saveProjectAs();
     // The view's points into the edited ramp and the grain filters updated, as before a save.
     void prepareSave();
-    // The number typed into the text field that has the keyboard taken as the
-    // field's losing the keyboard would take it.
+    // The number typed into the text or spin field that has the keyboard taken
+    // as the field's losing the keyboard would take it.
     void takeTypedText();
     bool hasProjectContent() const;
     // The project file's identity as now on disk, after a load or a save.

@@ -10,6 +10,7 @@
 #include "sonovar/views/CentralPanel.h"
 #include "sonovar/views/FrequencyPanel.h"
 #include "sonovar/views/WavePanel.h"
+#include "sonovar/views/logic/SpectrumPoints.h"
 #include "sonovar/views/logic/ViewTransform.h"
 #include "synthesis/GranularSynthesisSettings.h"
 #include "synthesis/StaticSoundSettings.h"
@@ -38,6 +39,11 @@ void TessaroFrame::resetBeforeLoad()
     m_heldParts.clear();
     FrequencyPanel* spectrumView = m_centralPanel->m_spectrumView;
     WavePanel* waveView = m_centralPanel->m_waveView;
+    // The points are the last project's: a save before the new project's ramp
+    // is shown (in steady-loop mode, or with its recording missing) would give
+    // them to the new ramp. Showing a ramp loads its own.
+    spectrumView->m_points->clearPoints();
+    spectrumView->m_feedbackPoints.clear();
     if (m_mode == 1)
     {
         m_bottomPanel->clearGrainViews();
@@ -49,7 +55,6 @@ void TessaroFrame::resetBeforeLoad()
     {
         waveView->m_drawWave = false;
         spectrumView->reset();
-        spectrumView->m_feedbackPoints.clear();
         spectrumView->m_drawState = FrequencyPanel::DRAW_NONE;
         resetEngineLoopPage();
     }

@@ -12,7 +12,12 @@
 #include "synthesis/SteadyLoopSettings.h"
 
 #include <wx/msgdlg.h>
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
 
 #include <memory>
 
@@ -52,8 +57,25 @@ void TessaroFrame::prepareSave()
 // Not for the auto-save, which must not act on a number half typed.
 void TessaroFrame::takeTypedText()
 {
-    wxTextCtrl* text = dynamic_cast<wxTextCtrl*>(FindFocus());
-    if (text == nullptr || wxGetTopLevelParent(text) != this)
+    wxWindow* focus = FindFocus();
+    if (focus == nullptr || wxGetTopLevelParent(focus) != this)
+        return;
+    if (wxSpinCtrl* spin = dynamic_cast<wxSpinCtrl*>(focus))
+    {
+        // A spin field commits its text as it loses the keyboard, and only then
+        // reports a changed number.
+#ifdef __WXGTK__
+        gtk_spin_button_update(GTK_SPIN_BUTTON(spin->GetHandle()));
+#else
+        wxSpinEvent event(wxEVT_SPINCTRL, spin->GetId());
+        event.SetEventObject(spin);
+        event.SetPosition(spin->GetValue());
+        spin->GetEventHandler()->ProcessEvent(event);
+#endif
+        return;
+    }
+    wxTextCtrl* text = dynamic_cast<wxTextCtrl*>(focus);
+    if (text == nullptr)
         return;
     wxFocusEvent event(wxEVT_KILL_FOCUS, text->GetId());
     event.SetEventObject(text);

@@ -320,6 +320,9 @@ void PlayPanelLight::onAlternativeStartSound(wxCommandEvent&)
 void PlayPanelLight::onFadeTimeEntry(wxFocusEvent& event)
 {
     event.Skip();
+    // The keyboard also leaves when the frame closes: the fade value may be gone.
+    if (IsBeingDeleted())
+        return;
     int ms = 0;
     if (!parseMilliseconds(fadeText->GetValue().utf8_string(), ms))
     {

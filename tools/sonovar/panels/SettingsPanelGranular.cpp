@@ -275,7 +275,9 @@ void SettingsPanelGranular::onSetRuntimeValuesAcc(wxSpinCtrl* windowControl, wxS
         if (candidate.windowGrains == windowControl && candidate.fadeSamples == fadeControl)
             row = &candidate;
     }
-    if (row == nullptr)
+    // A spin field still being typed in commits its number as the frame closes:
+    // the ramps may be gone.
+    if (row == nullptr || IsBeingDeleted())
         return;
 
     int fade = fadeControl->GetValue();

@@ -369,6 +369,9 @@ void StartStopPanel::onStopEqualPower(wxCommandEvent&)
 void StartStopPanel::onTextEntry(wxFocusEvent& event)
 {
     event.Skip();
+    // The keyboard also leaves when the frame closes: the settings may be gone.
+    if (IsBeingDeleted())
+        return;
     wxTextCtrl* text = dynamic_cast<wxTextCtrl*>(event.GetEventObject());
     if (text == nullptr)
         return;

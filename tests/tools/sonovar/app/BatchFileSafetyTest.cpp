@@ -182,6 +182,24 @@ TEST_F(BatchFileSafetyTest, CommandsNeverHitTheWrongFile)
          "Error: The runtime file '%d/car.kvt' is a link to the project file '%d/new.kvtp': nothing is written "
          "through it.\n",
          {}},
+        {"-export never writes through a link to a project saved under another name",
+         [](const TempDir& dir) {
+             writeFileBytes(dir.file("car.kvtp"), projectText(kLoops));
+             writeFileBytes(dir.file("v12.project"), projectText(kLoops, "<custom owner=\"other\"/>"));
+             fs::create_symlink("v12.project", dir.file("car.kvt"));
+             return std::vector<std::string>{"-file", "%d/car.kvtp", "-export"};
+         },
+         1,
+         "Error: The runtime file '%d/car.kvt' is a link to the project file '%d/v12.project': nothing is written "
+         "through it.\n",
+         {}},
+        {"-export never writes over another project saved under the runtime file's name",
+         [](const TempDir& dir) {
+             writeFileBytes(dir.file("car.kvtp"), projectText(kLoops));
+             writeFileBytes(dir.file("car.kvt"), projectText(kLoops, "<custom owner=\"other\"/>"));
+             return std::vector<std::string>{"-file", "%d/car.kvtp", "-export"};
+         },
+         1, "Error: The runtime file '%d/car.kvt' is a project file: nothing is written over it.\n", {}},
         {"a non-ASCII name names its own file, not its narrowed twin",
          [](const TempDir& dir) {
              writeFileBytes(dir.file("Ger\xC3\xA4t.kvtp"), projectText(kLoops));

@@ -9,7 +9,9 @@
 #include "platform/PlatformFileSystem.h"
 #include "synthesis/ProjectPaths.h"
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <strings.h>
 
@@ -27,6 +29,56 @@ bool hasProjectFileExtension(const std::string& path)
     return path.size() >= nameStart + length &&
            strcasecmp(path.c_str() + path.size() - length, kExtension) == 0;
 }
+
+// Skips what may stand before an XML document's root element: a byte order
+// mark, white space, the declaration, processing instructions, comments and a
+// document type. False when the text ends first.
+bool skipToRootElement(const std::string& text, size_t& at)
+{
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        at = 3;
+    for (;;)
+    {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+            ++at;
+        const char* end = nullptr;
+        if (text.compare(at, 2, "<?") == 0)
+            end = "?>";
+        else if (text.compare(at, 4, "<!--") == 0)
+            end = "-->";
+        else if (text.compare(at, 2, "<!") == 0)
+            end = ">";
+        else
+            return at < text.size();
+        const size_t found = text.find(end, at + 2);
+        if (found == std::string::npos)
+            return false;
+        at = found + std::strlen(end);
+    }
+}
+
+// Whether the file at path holds a project document, whatever its name: its
+// root element is the project's.
+bool holdsProjectDocument(const std::string& path)
+{
+    if (getPathType(path.c_str()) != 1)
+        return false;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    std::string text(4096, '\0');
+    text.resize(std::fread(&text[0], 1, text.size(), file));
+    std::fclose(file);
+    size_t at = 0;
+    if (!skipToRootElement(text, at) || text[at] != '<')
+        return false;
+    const size_t nameLength = std::strlen(kRootName);
+    if (text.size() < at + 1 + nameLength || strncasecmp(text.c_str() + at + 1, kRootName, nameLength) != 0)
+        return false;
+    const size_t after = at + 1 + nameLength;
+    return after == text.size() || text[after] == '>' || text[after] == '/' ||
+           std::isspace(static_cast<unsigned char>(text[after]));
+}
 }
 
 std::string makeDefaultRuntimePath(const std::string& projectPath)
@@ -43,7 +95,8 @@ bool replacesProjectFile(const std::string& runtimePath, const std::string& proj
     if (hasProjectFileExtension(runtimePath))
         return true;
     std::string target;
-    if (platformFollowLinks(runtimePath.c_str(), target) && hasProjectFileExtension(target))
+    if (platformFollowLinks(runtimePath.c_str(), target) &&
+        (hasProjectFileExtension(target) || holdsProjectDocument(target)))
         return true;
     if (projectPath.empty())
         return false;

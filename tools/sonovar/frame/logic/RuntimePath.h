@@ -7,8 +7,9 @@
 std::string makeDefaultRuntimePath(const std::string& projectPath);
 
 // Whether a runtime file written at runtimePath would replace a project file:
-// a name ending in ".kvtp" (in any case), also where its links lead, or the
-// open project at projectPath under any spelling or through a hard link.
+// a name ending in ".kvtp" (in any case), also where its links lead, a file
+// (or a link's existing file) holding a project document under another name,
+// or the open project at projectPath under any spelling or through a hard link.
 bool replacesProjectFile(const std::string& runtimePath, const std::string& projectPath);
 
 // Why an export to runtimePath wrote nothing, for the designer's box: the path,

@@ -115,6 +115,14 @@ TEST(ReplacesProjectFileTest, ARuntimeFileNeverReplacesAProject)
     std::filesystem::create_hard_link(project, dir.file("hard.kvt"));
     std::filesystem::create_symlink(dir.file("sub/other.KvTp"), dir.file("link.kvt"));
     writeFileBytes(dir.file("plain.kvt"), "runtime");
+    // Other projects saved under names of their own, and files that only look alike.
+    writeFileBytes(dir.file("sub/other.project"),
+                   "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!-- car -->\n<KorvelSonovar version=\"1\">\n</KorvelSonovar>\n");
+    std::filesystem::create_symlink(dir.file("sub/other.project"), dir.file("other.kvt"));
+    writeFileBytes(dir.file("saved.kvt"), "<korvelSonovar>");
+    writeFileBytes(dir.file("prefs.kvt"), "<?xml version=\"1.0\"?><korvelSonovarPreferences/>");
+    writeFileBytes(dir.file("unclosed.kvt"), "<!-- <korvelSonovar/>");
+    std::filesystem::create_symlink(dir.file("prefs.kvt"), dir.file("prefsLink.kvt"));
     const struct
     {
         std::string runtime;
@@ -130,6 +138,12 @@ TEST(ReplacesProjectFileTest, ARuntimeFileNeverReplacesAProject)
         {dir.file("car.kvt"), false},
         {dir.file("car.kvtp.kvt"), false},
         {dir.file("sub/v12.project"), false},
+        {dir.file("other.kvt"), true},
+        {dir.file("sub/other.project"), true},
+        {dir.file("saved.kvt"), true},
+        {dir.file("prefs.kvt"), false},
+        {dir.file("prefsLink.kvt"), false},
+        {dir.file("unclosed.kvt"), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(replacesProjectFile(c.runtime, project), c.replaces) << c.runtime;

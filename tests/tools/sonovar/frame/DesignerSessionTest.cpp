@@ -70,7 +70,7 @@ const char* const kCarAccTags = "<tag sample=\"2000\" frequency=\"41\"/><tag sam
 const char* const kCarDecTags = "<tag sample=\"2000\" frequency=\"79\"/><tag sample=\"20000\" frequency=\"62\"/>"
                                 "<tag sample=\"40000\" frequency=\"43\"/>";
 
-class HostileRoundTwoTest : public GuiTest
+class DesignerSessionTest : public GuiTest
 {
 protected:
     void SetUp() override
@@ -218,7 +218,7 @@ private:
 // the steady-loop mode and opened another project there. The spectrum view's
 // points are the first project's: the save must not give them to the second
 // project's acceleration ramp.
-TEST_F(HostileRoundTwoTest, DISABLED_OpeningInSteadyLoopModeAfterViewingARampKeepsTheNewProjectsTags)
+TEST_F(DesignerSessionTest, OpeningInSteadyLoopModeAfterViewingARampKeepsTheNewProjectsTags)
 {
     const std::string other = folders->file("other.kvtp");
     const char* const otherAcc = "<tag sample=\"5000\" frequency=\"50\"/><tag sample=\"25000\" frequency=\"60\"/>";
@@ -248,7 +248,7 @@ TEST_F(HostileRoundTwoTest, DISABLED_OpeningInSteadyLoopModeAfterViewingARampKee
 
 // The same without the deceleration ramp: the acceleration ramp shown in the
 // granular mode, then another project opened in the steady-loop mode.
-TEST_F(HostileRoundTwoTest, DISABLED_OpeningInSteadyLoopModeDoesNotTakeTheLastProjectsPoints)
+TEST_F(DesignerSessionTest, OpeningInSteadyLoopModeDoesNotTakeTheLastProjectsPoints)
 {
     const std::string other = folders->file("other.kvtp");
     const char* const otherAcc = "<tag sample=\"5000\" frequency=\"50\"/><tag sample=\"25000\" frequency=\"60\"/>";
@@ -266,7 +266,7 @@ TEST_F(HostileRoundTwoTest, DISABLED_OpeningInSteadyLoopModeDoesNotTakeTheLastPr
 // saved into another folder, a row edited there, saved, reopened: the file
 // keeps naming the recordings where they are, and the missing ones come back
 // whole when chosen again.
-TEST_F(HostileRoundTwoTest, APartlyLoadedProjectSavedIntoAnotherFolderKeepsItsRecordings)
+TEST_F(DesignerSessionTest, APartlyLoadedProjectSavedIntoAnotherFolderKeepsItsRecordings)
 {
     const std::string decBytes = readFileBytes(folders->file("dec.wav"));
     std::filesystem::remove(folders->file("x1500.wav"));
@@ -320,7 +320,7 @@ TEST_F(HostileRoundTwoTest, APartlyLoadedProjectSavedIntoAnotherFolderKeepsItsRe
 
 // A missing acceleration ramp in the granular mode: looking at the
 // deceleration ramp and back moves no point between the ramps.
-TEST_F(HostileRoundTwoTest, LookingAtTheOtherRampAndBackKeepsAMissingRampsTags)
+TEST_F(DesignerSessionTest, LookingAtTheOtherRampAndBackKeepsAMissingRampsTags)
 {
     std::filesystem::remove(folders->file("acc.wav"));
     frame = openMainFrame();
@@ -351,7 +351,7 @@ TEST_F(HostileRoundTwoTest, LookingAtTheOtherRampAndBackKeepsAMissingRampsTags)
 
 // A number typed into a field of each page, then Ctrl+S from the keyboard:
 // the file holds the number the field shows.
-TEST_F(HostileRoundTwoTest, DISABLED_ANumberStillInAGranularSpinControlIsSavedByCtrlS)
+TEST_F(DesignerSessionTest, ANumberStillInAGranularSpinControlIsSavedByCtrlS)
 {
     ASSERT_EQ(syntheticInputProblem(), "");
     frame = openMainFrame();
@@ -364,11 +364,13 @@ TEST_F(HostileRoundTwoTest, DISABLED_ANumberStillInAGranularSpinControlIsSavedBy
         wxSpinCtrl* control;
         const char* typed;
         std::function<int(const ProjectData&)> savedNumber;
+        // The file holds the fade as seconds with four decimals.
+        int tolerance;
     } cases[] = {
-        {"acceleration window grains", granular->getWindowGrainsControl(0), "7",
-         [](const ProjectData& p) { return p.acceleration.windowSize; }},
+        {"acceleration window grains", granular->getWindowGrainsControl(0), "1",
+         [](const ProjectData& p) { return p.acceleration.windowSize; }, 0},
         {"deceleration fade samples", granular->getFadeSamplesControl(1), "250",
-         [](const ProjectData& p) { return p.deceleration.crossfade; }},
+         [](const ProjectData& p) { return p.deceleration.crossfade; }, 3},
     };
     for (const auto& c : cases)
     {
@@ -384,12 +386,13 @@ TEST_F(HostileRoundTwoTest, DISABLED_ANumberStillInAGranularSpinControlIsSavedBy
         ASSERT_TRUE(waitUntil([&] { return pathExists(project); })) << "Ctrl+S saved nothing";
         std::unique_ptr<ProjectData> reread(new ProjectData());
         ASSERT_TRUE(loadKVTP(project, 1, false, *reread));
-        EXPECT_EQ(c.savedNumber(*reread), std::stoi(c.typed)) << "the field shows " << spin->GetTextValue();
+        EXPECT_NEAR(c.savedNumber(*reread), std::stoi(c.typed), c.tolerance)
+            << "the field shows " << spin->GetTextValue();
     }
 }
 
 // Numbers typed into the text fields of the other pages, then Ctrl+S.
-TEST_F(HostileRoundTwoTest, ANumberStillInATextFieldOfEachPageIsSavedByCtrlS)
+TEST_F(DesignerSessionTest, ANumberStillInATextFieldOfEachPageIsSavedByCtrlS)
 {
     ASSERT_EQ(syntheticInputProblem(), "");
     std::filesystem::remove(folders->file("x1500.wav"));
@@ -441,7 +444,7 @@ TEST_F(HostileRoundTwoTest, ANumberStillInATextFieldOfEachPageIsSavedByCtrlS)
 // Auto-save off. A number typed into a field, then the window's close: the
 // question comes, Cancel keeps the window and the number, a save writes it;
 // typed again and closed with Don't Save, the file keeps the saved one.
-TEST_F(HostileRoundTwoTest, CloseWithANumberStillTypedAsksAndCancelOrDontSaveKeepTheFileRight)
+TEST_F(DesignerSessionTest, CloseWithANumberStillTypedAsksAndCancelOrDontSaveKeepTheFileRight)
 {
     ASSERT_EQ(syntheticInputProblem(), "");
     MainFrameOptions options;
@@ -479,7 +482,7 @@ TEST_F(HostileRoundTwoTest, CloseWithANumberStillTypedAsksAndCancelOrDontSaveKee
 }
 
 // The same with a number still typed into a granular spin control.
-TEST_F(HostileRoundTwoTest, DISABLED_CloseWithANumberStillInASpinControlAsksFirst)
+TEST_F(DesignerSessionTest, CloseWithANumberStillInASpinControlAsksFirst)
 {
     ASSERT_EQ(syntheticInputProblem(), "");
     MainFrameOptions options;
@@ -490,15 +493,15 @@ TEST_F(HostileRoundTwoTest, DISABLED_CloseWithANumberStillInASpinControlAsksFirs
     sendCommand(CommandId::Save);
     wxSpinCtrl* spin = frame->getGranularPanel()->getWindowGrainsControl(1);
     focusField(spin);
-    typeText("9");
+    typeText("2");
     runUntilIdle();
-    ASSERT_EQ(spin->GetTextValue(), "9");
+    ASSERT_EQ(spin->GetTextValue(), "2");
     prompts.answerSaveChanges(wxID_YES);
     ASSERT_TRUE(closeAsTheUserDoes());
     EXPECT_EQ(saveChangesQuestions(), 1u) << "closed without asking about the typed window size\n" << promptTexts();
     std::unique_ptr<ProjectData> reread(new ProjectData());
     ASSERT_TRUE(loadKVTP(project, 1, false, *reread));
-    EXPECT_EQ(reread->deceleration.windowSize, 9);
+    EXPECT_EQ(reread->deceleration.windowSize, 2);
 }
 
 // A number typed into a field and the window closed (auto-save on, so nothing
@@ -506,7 +509,7 @@ TEST_F(HostileRoundTwoTest, DISABLED_CloseWithANumberStillInASpinControlAsksFirs
 // and its handler writes into the model the frame's destructor has freed. Shown
 // by the sanitizer build (heap-use-after-free); a plain build corrupts its heap
 // and crashes later, here when the next window is made.
-TEST_F(HostileRoundTwoTest, DISABLED_ClosingWithANumberStillTypedWritesNothingIntoTheFreedModel)
+TEST_F(DesignerSessionTest, ClosingWithANumberStillTypedWritesNothingIntoTheFreedModel)
 {
     ASSERT_EQ(syntheticInputProblem(), "");
     const struct
@@ -526,7 +529,7 @@ TEST_F(HostileRoundTwoTest, DISABLED_ClosingWithANumberStillTypedWritesNothingIn
          },
          "150"},
         {"granular window grains", true, [](TessaroFrame& f) { return f.getGranularPanel()->getWindowGrainsControl(0); },
-         "8"},
+         "1"},
     };
     for (const auto& c : cases)
     {
@@ -548,7 +551,7 @@ TEST_F(HostileRoundTwoTest, DISABLED_ClosingWithANumberStillTypedWritesNothingIn
 // A project the window itself saved under a name with an extension of the
 // designer's ("v12.project"), and a runtime name that is a link to it: the
 // export must not write the runtime file through the link over that project.
-TEST_F(HostileRoundTwoTest, DISABLED_ExportWritesNothingThroughALinkToAProjectSavedUnderAnotherExtension)
+TEST_F(DesignerSessionTest, ExportWritesNothingThroughALinkToAProjectSavedUnderAnotherExtension)
 {
     frame = openMainFrame();
     open(project, false);
