@@ -1,7 +1,6 @@
+#include "CarRecordings.h"
 #include "ControlEvents.h"
 #include "GuiTest.h"
-#include "LoopFixtures.h"
-#include "RampFixtures.h"
 #include "SyntheticInput.h"
 
 #include "base/xml/DomXMLFile.h"
@@ -41,13 +40,6 @@
 
 namespace
 {
-std::string loop(const char* file, int rpmMin, int rpmMax, int rpmRoot, const char* gainDb)
-{
-    return std::string("<loop filename=\"") + file + "\" rpmMin=\"" + std::to_string(rpmMin) + "\" rpmMax=\"" +
-           std::to_string(rpmMax) + "\" rpmRecorded=\"" + std::to_string(rpmRoot) + "\" gainDb=\"" + gainDb +
-           "\" curveAlpha=\"0.5\"/>";
-}
-
 // A project with both ramps tagged (tags given as "<tag .../>..."), three
 // engine loops and three exhaust loops.
 std::string projectText(const std::string& acc, const std::string& accTags, const std::string& dec,
@@ -57,10 +49,10 @@ std::string projectText(const std::string& acc, const std::string& accTags, cons
         "<source><accelerationRamp filename=\"" + acc + "\" windowSize=\"3\"><tags>" + accTags +
         "</tags></accelerationRamp><decelerationRamp filename=\"" + dec +
         "\" crossfadeTime=\"0.0113\" windowSize=\"4\"><tags>" + decTags +
-        "</tags></decelerationRamp><loops>" + loop("e1000.wav", 800, 1600, 1000, "0") +
-        loop("e2000.wav", 1500, 2600, 2000, "-1") + loop("e3000.wav", 2500, 3500, 3000, "-2") +
-        "</loops><loopsExhaust>" + loop("x1000.wav", 800, 1600, 1000, "-3") +
-        loop("x1500.wav", 1400, 2500, 1500, "-4") + loop("x2500.wav", 2400, 3500, 2500, "-5") +
+        "</tags></decelerationRamp><loops>" + loopElement("e1000.wav", 800, 1600, 1000, "0") +
+        loopElement("e2000.wav", 1500, 2600, 2000, "-1") + loopElement("e3000.wav", 2500, 3500, 3000, "-2") +
+        "</loops><loopsExhaust>" + loopElement("x1000.wav", 800, 1600, 1000, "-3") +
+        loopElement("x1500.wav", 1400, 2500, 1500, "-4") + loopElement("x2500.wav", 2400, 3500, 2500, "-5") +
         "</loopsExhaust><rpm fadeMaxTimeMs=\"2500\"/></source>";
     return "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n<korvelSonovar>" + source +
            "</korvelSonovar>\n";
@@ -76,16 +68,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        writeRampWav(folders->file("acc.wav"), harmonicChirp(1.0, 40.0, 80.0));
-        writeRampWav(folders->file("dec.wav"), harmonicChirp(1.0, 80.0, 40.0));
-        const struct
-        {
-            const char* name;
-            double frequency;
-        } loops[] = {{"e1000.wav", 100.0}, {"e2000.wav", 150.0}, {"e3000.wav", 200.0},
-                     {"x1000.wav", 50.0},  {"x1500.wav", 75.0},  {"x2500.wav", 90.0}};
-        for (const auto& l : loops)
-            writeSineLoop(folders->file(l.name), l.frequency, 0.25);
+        writeCarRecordings(folders->path());
         project = folders->file("car.kvtp");
         writeFileBytes(project, projectText("acc.wav", kCarAccTags, "dec.wav", kCarDecTags));
     }

@@ -1,7 +1,6 @@
+#include "CarRecordings.h"
 #include "ControlEvents.h"
 #include "GuiTest.h"
-#include "LoopFixtures.h"
-#include "RampFixtures.h"
 
 #include "base/xml/DomXMLFile.h"
 #include "sonovar/frame/CommandIds.h"
@@ -30,13 +29,6 @@
 
 namespace
 {
-std::string loop(const char* file, int rpmMin, int rpmMax, int rpmRoot, const char* gainDb)
-{
-    return std::string("<loop filename=\"") + file + "\" rpmMin=\"" + std::to_string(rpmMin) + "\" rpmMax=\"" +
-           std::to_string(rpmMax) + "\" rpmRecorded=\"" + std::to_string(rpmRoot) + "\" gainDb=\"" + gainDb +
-           "\" curveAlpha=\"0.5\"/>";
-}
-
 const char* const kExhaustLoad =
     "<loadExhaust><lfo waveform=\"SINUS\"/><gain inputDb=\"-7\" outputDb=\"2\"/><equalizer>"
     "<band frequency=\"120\" qualityFactor=\"2\"/><band frequency=\"2400\" qualityFactor=\"3\"/></equalizer><bandDistortion><band type=\"HARDCLIP\" "
@@ -55,26 +47,17 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        writeRampWav(folders->file("acc.wav"), harmonicChirp(1.0, 40.0, 80.0));
-        writeRampWav(folders->file("dec.wav"), harmonicChirp(1.0, 80.0, 40.0));
-        const struct
-        {
-            const char* name;
-            double frequency;
-        } loops[] = {{"e1000.wav", 100.0}, {"e2000.wav", 150.0}, {"e3000.wav", 200.0},
-                     {"x1000.wav", 50.0},  {"x1500.wav", 75.0},  {"x2500.wav", 90.0}};
-        for (const auto& l : loops)
-            writeSineLoop(folders->file(l.name), l.frequency, 0.25);
+        writeCarRecordings(folders->path());
         const std::string source =
             "<source><accelerationRamp filename=\"acc.wav\" windowSize=\"3\"><tags><tag sample=\"2000\" "
             "frequency=\"41\"/><tag sample=\"30000\" frequency=\"67\"/></tags></accelerationRamp>"
             "<decelerationRamp filename=\"dec.wav\" crossfadeTime=\"0.0113\" windowSize=\"4\"><tags><tag "
             "sample=\"2000\" frequency=\"79\"/><tag sample=\"20000\" frequency=\"62\"/><tag sample=\"40000\" "
             "frequency=\"43\"/></tags><filters><grain sample=\"20000\"/></filters></decelerationRamp><loops>" +
-            loop("e1000.wav", 800, 1600, 1000, "0") + loop("e2000.wav", 1500, 2600, 2000, "-1") +
-            loop("e3000.wav", 2500, 3500, 3000, "-2") + "</loops><loopsExhaust>" +
-            loop("x1000.wav", 800, 1600, 1000, "-3") + loop("x1500.wav", 1400, 2500, 1500, "-4") +
-            loop("x2500.wav", 2400, 3500, 2500, "-5") + "</loopsExhaust><rpm fadeMaxTimeMs=\"2500\"/></source>";
+            loopElement("e1000.wav", 800, 1600, 1000, "0") + loopElement("e2000.wav", 1500, 2600, 2000, "-1") +
+            loopElement("e3000.wav", 2500, 3500, 3000, "-2") + "</loops><loopsExhaust>" +
+            loopElement("x1000.wav", 800, 1600, 1000, "-3") + loopElement("x1500.wav", 1400, 2500, 1500, "-4") +
+            loopElement("x2500.wav", 2400, 3500, 2500, "-5") + "</loopsExhaust><rpm fadeMaxTimeMs=\"2500\"/></source>";
         project = folders->file("car.kvtp");
         writeFileBytes(project, "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
                                 "<korvelSonovar>" +
@@ -396,7 +379,7 @@ TEST_F(PartlyLoadedProjectWindowTest, TheBoxSaysWhenAMissingLoopLiesBeyondTheSix
 {
     std::string loops = "<loops>";
     for (int i = 1; i <= 8; ++i)
-        loops += loop(i == 7 ? "e7000.wav" : "e1000.wav", i * 1000 - 600, i * 1000 + 600, i * 1000, "0");
+        loops += loopElement(i == 7 ? "e7000.wav" : "e1000.wav", i * 1000 - 600, i * 1000 + 600, i * 1000, "0");
     loops += "</loops>";
     std::string file = readFileBytes(project);
     const size_t from = file.find("<loops>");
