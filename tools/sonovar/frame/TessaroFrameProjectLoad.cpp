@@ -39,11 +39,11 @@ void TessaroFrame::resetBeforeLoad()
     m_heldParts.clear();
     FrequencyPanel* spectrumView = m_centralPanel->m_spectrumView;
     WavePanel* waveView = m_centralPanel->m_waveView;
-    // The points are the last project's: a save before the new project's ramp
-    // is shown (in steady-loop mode, or with its recording missing) would give
-    // them to the new ramp. Showing a ramp loads its own.
-    spectrumView->m_points->clearPoints();
-    spectrumView->m_feedbackPoints.clear();
+    // The ramp views and points are the last project's: shown again in granular
+    // mode, or saved before the new project's ramp is shown (in steady-loop
+    // mode, or with its recording missing), they would pass for the new ramp's.
+    // Showing a ramp loads its own.
+    m_centralPanel->clearViews();
     if (m_mode == 1)
     {
         m_bottomPanel->clearGrainViews();
@@ -202,9 +202,10 @@ bool TessaroFrame::applySourceParameters(int rampType)
 
     showRamp(ramp);
 
+    // The engine sound is not stopped here: a load has stopped it already, and
+    // a mode switch fades it out while this page is filled.
     if (m_granularPanel != nullptr)
     {
-        m_playPanel->stop();
         m_playPanel->prepareStaticSound(m_granularPanel->getCurrentFile(m_granularPanel->m_rampType), 0.0f);
     }
     return true;

@@ -175,6 +175,25 @@ void FrequencyPanel::loadBaseFrequencyPoints()
     }
 }
 
+void FrequencyPanel::markDisabledGrains()
+{
+    m_filteredGrains.clear();
+    const GranularSynthesisSettings* ramp = getRamp();
+    if (ramp == nullptr)
+        return;
+    for (size_t i = 0; i < ramp->grains.size(); ++i)
+    {
+        if (!ramp->grains[i].enable)
+            m_filteredGrains.insert(static_cast<int>(i));
+    }
+}
+
+bool FrequencyPanel::showsRampRecording() const
+{
+    const GranularSynthesisSettings* ramp = getRamp();
+    return ramp != nullptr && !ramp->sourceFileName.empty();
+}
+
 void FrequencyPanel::onPaint(wxPaintEvent&)
 {
     wxAutoBufferedPaintDC paintDc(this);

@@ -67,6 +67,10 @@ public:
     int grainAtPixel(double x) const;
     // The points from the ramp's base-frequency tags; the feedback is emptied.
     void loadBaseFrequencyPoints();
+    // Marks the ramp's disabled grains as filtered, as after an extraction.
+    void markDisabledGrains();
+    // Whether the view's ramp has a recording loaded that points can tag.
+    bool showsRampRecording() const;
 
     // Grain plot (DRAW_GRAIN_PLOT) of grain index of the view's ramp.
     void updateGrainFrequencyFromLoader(int index);

@@ -201,6 +201,9 @@ void FrequencyPanel::onMiddleDown(wxMouseEvent& event)
     const wxPoint position = event.GetPosition();
     if (!event.AltDown())
     {
+        // A point tags a ramp's recording: none without one shown.
+        if (!showsRampRecording())
+            return;
         points.addNewSelectedPoint(position.x, position.y, pixelToSpectrum(position.x, position.y));
         points.clearSelection();
         m_drawState = DRAW_LAYERS;
@@ -381,6 +384,8 @@ void FrequencyPanel::onContextMenu(wxContextMenuEvent& event)
     const int id = points.showContextMenu(position.x, position.y);
     if (id == SpectrumPoints::kAddPointId)
     {
+        if (!showsRampRecording())
+            return;
         points.addNewSelectedPoint(position.x, position.y, pixelToSpectrum(position.x, position.y));
         Refresh();
     }

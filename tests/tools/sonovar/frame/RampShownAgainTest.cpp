@@ -1,6 +1,7 @@
-// Reproductions of faults found around mode switches while playing, a project
-// opened after another without its acceleration recording, and the grain
-// marks of a ramp shown again. Disabled until mended.
+// A ramp shown again after a load or a switch: what plays fades out when the
+// granular page is filled on a mode switch, nothing of the last project shows
+// or gets saved for a ramp whose recording is missing, and the grains disabled
+// on the view keep their marks.
 
 #include "CarRecordings.h"
 #include "ControlEvents.h"
@@ -53,7 +54,7 @@ std::string projectText(const std::string& acc, const std::string& accTags, cons
            "</loops><rpm fadeMaxTimeMs=\"100\"/></source></korvelSonovar>\n";
 }
 
-class HostileRoundThreeTest : public PlaybackTest
+class RampShownAgainTest : public PlaybackTest
 {
 protected:
     void SetUp() override
@@ -142,7 +143,7 @@ protected:
 // designer switches to the granular mode, whose page is filled on the switch.
 // What plays must fade out over the mode switch's fade, as it does once the
 // granular page was filled before.
-TEST_F(HostileRoundThreeTest, DISABLED_SwitchingToAGranularPageFilledOnTheSwitchFadesOutWithoutAClick)
+TEST_F(RampShownAgainTest, SwitchingToAGranularPageFilledOnTheSwitchFadesOutWithoutAClick)
 {
     openFrame();
     open(project, false);
@@ -178,7 +179,7 @@ TEST_F(HostileRoundThreeTest, DISABLED_SwitchingToAGranularPageFilledOnTheSwitch
 // to the granular mode, or in the granular mode. The views must not show A's
 // ramp, and a point put on the empty view must not replace B's acceleration
 // tags (which the file keeps while the recording is missing).
-TEST_F(HostileRoundThreeTest, DISABLED_AProjectWithoutItsAccelerationRecordingShowsNothingOfTheLastProject)
+TEST_F(RampShownAgainTest, AProjectWithoutItsAccelerationRecordingShowsNothingOfTheLastProject)
 {
     const std::string other = folders->file("other.kvtp");
     const char* const otherAcc = "<tag sample=\"5000\" frequency=\"50\"/><tag sample=\"25000\" frequency=\"60\"/>";
@@ -209,7 +210,8 @@ TEST_F(HostileRoundThreeTest, DISABLED_AProjectWithoutItsAccelerationRecordingSh
         const size_t points = spectrum()->m_points->points.size();
         sendCommand(CommandId::Save);
         runUntilIdle();
-        EXPECT_EQ(savedTags(other, "accelerationRamp"), "5000:50.00 25000:60.00 ") << points << " point groups on the view";
+        EXPECT_EQ(savedTags(other, "accelerationRamp"), "5000:50.00 25000:60.00 ")
+            << points << " point groups on the view";
         closeMainFrame();
     }
 }
@@ -218,7 +220,7 @@ TEST_F(HostileRoundThreeTest, DISABLED_AProjectWithoutItsAccelerationRecordingSh
 // its mark shows it. The designer looks at the other ramp and back (Edit Ramp
 // Type), or at the other mode and back: the grain is still disabled, and saved
 // so, so the view must still mark it, and the auto-filter's marks likewise.
-TEST_F(HostileRoundThreeTest, DISABLED_AGrainDisabledOnTheViewKeepsItsMarkWhenTheRampIsShownAgain)
+TEST_F(RampShownAgainTest, AGrainDisabledOnTheViewKeepsItsMarkWhenTheRampIsShownAgain)
 {
     const struct
     {
@@ -264,7 +266,8 @@ TEST_F(HostileRoundThreeTest, DISABLED_AGrainDisabledOnTheViewKeepsItsMarkWhenTh
         }
         EXPECT_EQ(acc.grains[static_cast<size_t>(grain)].enable, !enabledBefore);
         EXPECT_EQ(spectrum()->m_filteredGrains, marks) << "the view's marks of the grains disabled by hand";
-        EXPECT_EQ(spectrum()->m_autoFilteredGrains, autoMarks) << "the view's marks of the auto-filtered grains, " << autoMarks.size() << " before";
+        EXPECT_EQ(spectrum()->m_autoFilteredGrains, autoMarks)
+            << "the view's marks of the auto-filtered grains, " << autoMarks.size() << " before";
         // Delete on the same grain again undoes the first.
         clickSpectrum(spectrum()->GetClientSize().x / 2);
         ASSERT_EQ(spectrum()->m_currentGrain, grain);
