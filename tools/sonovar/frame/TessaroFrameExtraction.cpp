@@ -84,17 +84,9 @@ void TessaroFrame::onExtractAndRefineGrains(wxCommandEvent&)
     GranularSynthesisSettings* current =
         m_rampType == 0 ? m_accSettings.get() : m_rampType == 1 ? m_decSettings.get() : nullptr;
     FrequencyPanel* spectrumView = m_centralPanel->m_spectrumView;
-    spectrumView->m_filteredGrains.clear();
-    if (current != nullptr)
-    {
-        for (size_t i = 0; i < current->grains.size(); ++i)
-        {
-            if (current->grains[i].enable)
-                continue;
-            Logger::instance()->log("Add filter grain: RPM=%.2f\n", current->grains[i].rpm);
-            spectrumView->m_filteredGrains.insert(static_cast<int>(i));
-        }
-    }
+    spectrumView->markDisabledGrains(current);
+    for (int index : spectrumView->m_filteredGrains)
+        Logger::instance()->log("Add filter grain: RPM=%.2f\n", current->grains[static_cast<size_t>(index)].rpm);
     m_centralPanel->m_waveView->m_fullRedraw = true;
     m_centralPanel->m_waveView->Refresh();
     spectrumView->Refresh();

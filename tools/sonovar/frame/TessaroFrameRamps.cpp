@@ -52,7 +52,7 @@ void TessaroFrame::showRamp(GranularSynthesisSettings* settings)
     m_centralPanel->updateSpectrum();
     setFeedbackFromGrains(*spectrumView, *settings);
     // The view's reset dropped the marks of the grains disabled on it.
-    spectrumView->markDisabledGrains();
+    spectrumView->markDisabledGrains(settings);
 
     m_centralPanel->m_waveView->m_fullRedraw = true;
     m_centralPanel->m_waveView->Refresh();

@@ -175,10 +175,9 @@ void FrequencyPanel::loadBaseFrequencyPoints()
     }
 }
 
-void FrequencyPanel::markDisabledGrains()
+void FrequencyPanel::markDisabledGrains(const GranularSynthesisSettings* ramp)
 {
     m_filteredGrains.clear();
-    const GranularSynthesisSettings* ramp = getRamp();
     if (ramp == nullptr)
         return;
     for (size_t i = 0; i < ramp->grains.size(); ++i)

@@ -67,8 +67,8 @@ public:
     int grainAtPixel(double x) const;
     // The points from the ramp's base-frequency tags; the feedback is emptied.
     void loadBaseFrequencyPoints();
-    // Marks the ramp's disabled grains as filtered, as after an extraction.
-    void markDisabledGrains();
+    // Marks the ramp's disabled grains as filtered (none without a ramp).
+    void markDisabledGrains(const GranularSynthesisSettings* ramp);
     // Whether the view's ramp has a recording loaded that points can tag.
     bool showsRampRecording() const;
 
