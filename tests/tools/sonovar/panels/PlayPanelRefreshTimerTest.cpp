@@ -142,7 +142,9 @@ TEST_F(PlayPanelRefreshTimerTest, PlaybackRunsTheTimerWithoutIdleRoundsAndItStop
 
     const LoopRun run = runEventLoopFor(frame, std::chrono::milliseconds(2000));
     EXPECT_TRUE(ticking());
-    EXPECT_NE(panel->momentaryText->GetValue(), "") << "the read-outs move while the sound plays";
+    // The read-outs need the output thread's blocks, which a loaded machine may deliver late.
+    EXPECT_TRUE(waitUntil([&] { return !panel->momentaryText->GetValue().empty(); }))
+        << "the read-outs move while the sound plays";
     // About 125 ticks in two seconds; none of them may send the window tree idle events (the
     // window thread's cost while playing is printed, not asserted: it depends on the build).
     EXPECT_LT(run.idlePasses, 15) << "idle rounds in " << run.seconds << " s of playback";

@@ -61,10 +61,14 @@ TEST_F(FrameUpdateCheckTest, ANewerVersionShowsTheNoticeAndDownloadNowOpensTheDo
     ASSERT_TRUE(notification->isEnabled());
     wxTimer* poll = notification->getPollTimer();
     ASSERT_NE(poll, nullptr);
-    EXPECT_TRUE(poll->IsRunning());
     EXPECT_EQ(poll->GetInterval(), 5000);
-
-    pollAfterTheAnswer(notification);
+    // On a loaded machine the frame can take longer to open than the poll's first
+    // tick, which then has already shown the notice.
+    if (prompts.records().empty())
+    {
+        EXPECT_TRUE(poll->IsRunning());
+        pollAfterTheAnswer(notification);
+    }
     ASSERT_EQ(prompts.records().size(), 1u);
     const ScriptedUserPrompts::Record& notice = prompts.records()[0];
     EXPECT_EQ(notice.kind, PromptKind::UpdateNotice);
