@@ -179,20 +179,37 @@ TEST_F(AppStartupSoundServerTest, TheWindowAppearsWithinTheBoundWithAStoppedServ
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     XErrorHandler previousErrorHandler = XSetErrorHandler(ignoreXError);
 
+    struct WindowRun
+    {
+        Window window = 0;
+        Clock::duration took{};
+        bool ended = false;
+        int exitCode = -1;
+    };
+    const auto startAndClose = [&](const std::string& err) {
+        WindowRun run;
+        const Clock::time_point start = Clock::now();
+        const int pid = startTool({}, toolOptions(true), m_dir.file("out.txt"), err);
+        run.window = waitForWindowNamed(display, kTitle, pid, std::chrono::minutes(2));
+        run.took = Clock::now() - start;
+        run.ended = closeToolWindow(display, run.window, pid, run.exitCode, std::chrono::minutes(1));
+        return run;
+    };
+    // A window start with the server answering is the measure of this machine's load at
+    // the moment: a sanitized window start on a loaded machine takes tens of seconds.
+    const WindowRun answered = startAndClose(m_dir.file("err-answered.txt"));
     m_server->pause();
-    const Clock::time_point start = Clock::now();
-    const int pid = startTool({}, toolOptions(true), m_dir.file("out.txt"), m_dir.file("err.txt"));
-    const Window window = waitForWindowNamed(display, kTitle, pid, std::chrono::minutes(1));
-    const Clock::duration took = Clock::now() - start;
-
-    int exitCode = -1;
-    const bool ended = closeToolWindow(display, window, pid, exitCode, std::chrono::minutes(1));
+    const WindowRun stopped = startAndClose(m_dir.file("err.txt"));
     XCloseDisplay(display);
     XSetErrorHandler(previousErrorHandler);
-    ASSERT_NE(window, 0u) << "no window appeared";
-    EXPECT_LT(took, kAlsaOpenTimeout + kStartSlack)
-        << "the window took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
-    EXPECT_TRUE(ended) << "the window did not close";
-    EXPECT_EQ(exitCode, 0);
+    const auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    ASSERT_NE(answered.window, 0u) << "no window appeared with the server answering";
+    ASSERT_NE(stopped.window, 0u) << "no window appeared";
+    EXPECT_LT(stopped.took - answered.took, kAlsaOpenTimeout + kStartSlack)
+        << "the window took " << ms(stopped.took) << " ms, against " << ms(answered.took)
+        << " ms with the server answering";
+    EXPECT_TRUE(answered.ended && stopped.ended) << "the window did not close";
+    EXPECT_EQ(answered.exitCode, 0);
+    EXPECT_EQ(stopped.exitCode, 0);
     EXPECT_EQ(readFileBytes(m_dir.file("err.txt")), "");
 }
