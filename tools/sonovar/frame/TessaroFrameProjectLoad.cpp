@@ -49,13 +49,10 @@ void TessaroFrame::resetBeforeLoad()
         m_bottomPanel->clearGrainViews();
         if (m_granularPanel != nullptr)
             m_granularPanel->resetGranular();
-        spectrumView->m_filteredGrains.clear();
     }
     else if (m_mode == 2)
     {
         waveView->m_drawWave = false;
-        spectrumView->reset();
-        spectrumView->m_drawState = FrequencyPanel::DRAW_NONE;
         resetEngineLoopPage();
     }
     // The granular page edits the ramp the frame edits: left on the deceleration

@@ -1,6 +1,7 @@
 #include "CarRecordings.h"
 #include "ControlEvents.h"
 #include "GuiTest.h"
+#include "SavedRampTags.h"
 #include "SyntheticInput.h"
 
 #include "base/xml/DomXMLFile.h"
@@ -107,21 +108,9 @@ protected:
         return value != nullptr ? value : "<absent>";
     }
 
-    // A ramp's tags as saved, "sample:frequency ...".
     std::string savedTags(const std::string& path, const char* ramp)
     {
-        DomXMLFile& document = saved(path);
-        const std::string key = std::string("korvelSonovar.source.") + ramp + ".tags.tag";
-        std::string text;
-        for (uint32_t i = 0; i < document.count(key.c_str()); ++i)
-        {
-            char sample[160];
-            std::snprintf(sample, sizeof sample, "%s(%u)#sample", key.c_str(), i);
-            char frequency[160];
-            std::snprintf(frequency, sizeof frequency, "%s(%u)#frequency", key.c_str(), i);
-            text += std::string(document.get(sample, false)) + ":" + document.get(frequency, false) + " ";
-        }
-        return text;
+        return savedRampTags(readFileBytes(path), ramp);
     }
 
     // The loop list's file names, RPM ranges and gains as saved.

@@ -5,9 +5,9 @@
 
 #include "CarRecordings.h"
 #include "ControlEvents.h"
+#include "SavedRampTags.h"
 #include "tools/sonovar/panels/PlaybackRig.h"
 
-#include "base/xml/DomXMLFile.h"
 #include "sonovar/frame/CommandIds.h"
 #include "sonovar/panels/SettingsPanelGranular.h"
 #include "sonovar/views/CentralPanel.h"
@@ -20,8 +20,6 @@
 #include <wx/menu.h>
 #include <wx/uiaction.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -98,27 +96,9 @@ protected:
         runUntilIdle();
     }
 
-    // A ramp's tags as saved, "sample:frequency ..." (Hz to two decimals).
-    std::string savedTags(const std::string& path, const char* ramp) { return savedTagsOf(readFileBytes(path), ramp); }
-
-    std::string savedTagsOf(const std::string& bytes, const char* ramp)
+    std::string savedTags(const std::string& path, const char* ramp)
     {
-        DomXMLFile document;
-        EXPECT_TRUE(document.loadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), "KVTP data"));
-        const std::string key = std::string("korvelSonovar.source.") + ramp + ".tags.tag";
-        std::string text;
-        for (uint32_t i = 0; i < document.count(key.c_str()); ++i)
-        {
-            char sample[160];
-            std::snprintf(sample, sizeof sample, "%s(%u)#sample", key.c_str(), i);
-            char frequency[160];
-            std::snprintf(frequency, sizeof frequency, "%s(%u)#frequency", key.c_str(), i);
-            char tag[80];
-            std::snprintf(tag, sizeof tag, "%s:%.2f ", document.get(sample, false),
-                          std::atof(document.get(frequency, false)));
-            text += tag;
-        }
-        return text;
+        return savedRampTags(readFileBytes(path), ramp);
     }
 
     FrequencyPanel* spectrum() const { return frame->getCentralPanel()->m_spectrumView; }
@@ -210,7 +190,7 @@ TEST_F(RampShownAgainTest, AProjectWithoutItsAccelerationRecordingShowsNothingOf
         const size_t points = spectrum()->m_points->points.size();
         sendCommand(CommandId::Save);
         runUntilIdle();
-        EXPECT_EQ(savedTags(other, "accelerationRamp"), "5000:50.00 25000:60.00 ")
+        EXPECT_EQ(savedTags(other, "accelerationRamp"), "5000:50 25000:60 ")
             << points << " point groups on the view";
         closeMainFrame();
     }
